@@ -1,0 +1,8 @@
+# Deployment values, compiled in: one header shared by the mapper, the daemon and the API client.
+# The infrastructure address and the service host names are placeholders until the real ones are known.
+set(ZORV_INFRASTRUCTURE_IPV4 "198.51.100.10" CACHE STRING "IPv4 address of the service's own infrastructure (excluded from the tunnel)")
+set(ZORV_API_HOST_PRIMARY "api.zorv-vpn.example" CACHE STRING "Primary host name of the service's API")
+set(ZORV_API_HOST_SECONDARY "api2.zorv-vpn.example" CACHE STRING "Secondary host name of the service's API")
+
+set(ZORV_GENERATED_INCLUDE_DIR ${CMAKE_BINARY_DIR}/generated)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/deployment.hpp.in ${ZORV_GENERATED_INCLUDE_DIR}/zorv/deployment.hpp @ONLY)

@@ -1,0 +1,17 @@
+// Small text checks shared by the store, the engine and the ranking.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace zorv::json {
+
+// 1 to 10 ASCII digits, no leading "0" unless the text is exactly "0".
+bool is_canonical_decimal_id(std::string_view text);
+
+enum class NodeTier { kVip, kPremium };
+
+// "VIP" or "PREMIUM" in any ASCII case; not trimmed, so " VIP" is absent.
+std::optional<NodeTier> parse_tier_name(std::optional<std::string_view> text);
+
+}  // namespace zorv::json

@@ -1,0 +1,45 @@
+// UTF-8 text helpers shared by every parser. std::string carries bytes with no promise of UTF-8,
+// so input is validated at the edges; the other helpers assume valid UTF-8 unless they say otherwise.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zorv::text {
+
+// Well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, nothing truncated.
+bool is_valid_utf8(std::string_view bytes);
+
+// The scalar values of valid UTF-8; absent when the bytes are not valid UTF-8.
+std::optional<std::u32string> decode_utf8(std::string_view bytes);
+
+// Appends the UTF-8 form of one scalar value (callers pass scalar values only).
+void append_utf8(std::string& out, char32_t scalar);
+std::string encode_utf8(std::u32string_view scalars);
+
+// Replaces every ill-formed sequence by U+FFFD, so that any bytes become valid UTF-8.
+std::string to_valid_utf8(std::string_view bytes);
+
+// Unicode White_Space property (the 25 code points of PropList.txt).
+bool is_white_space(char32_t c);
+
+// Trims Unicode White_Space from both ends. Ill-formed bytes at an end are kept, never split.
+std::string_view trim(std::string_view s);
+bool is_blank(std::string_view s);  // empty after trim
+
+// Letter case is folded in ASCII only: other bytes pass through unchanged.
+char to_ascii_lower(char c);
+char to_ascii_upper(char c);
+std::string to_ascii_lower(std::string_view s);
+std::string to_ascii_upper(std::string_view s);
+bool equals_ascii_ci(std::string_view a, std::string_view b);
+bool starts_with_ascii_ci(std::string_view s, std::string_view prefix);
+
+// Lengths and cuts in Unicode scalar values of valid UTF-8.
+std::size_t count_scalars(std::string_view s);
+// The longest prefix of at most max_scalars scalar values.
+std::string_view cut_scalars(std::string_view s, std::size_t max_scalars);
+
+}  // namespace zorv::text

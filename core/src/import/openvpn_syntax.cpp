@@ -1,0 +1,147 @@
+#include "import/openvpn_syntax.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "text.hpp"
+
+namespace zorv::importer {
+namespace {
+
+constexpr std::array<std::string_view, 9> kInlineBlockNames = {
+    "ca", "dh", "key", "cert", "tls-auth", "tls-crypt", "extra-certs", "tls-crypt-v2", "auth-user-pass"};
+
+bool is_inline_block_name(std::string_view name) {
+  for (std::string_view known : kInlineBlockNames) {
+    if (known == name) return true;
+  }
+  return false;
+}
+
+// Length of the UTF-8 sequence at `pos`; 1 for a byte that starts no valid sequence, so that
+// stray bytes pass through as ordinary characters instead of stopping the reader.
+std::size_t scalar_length(std::string_view s, std::size_t pos) {
+  const auto lead = static_cast<std::uint8_t>(s[pos]);
+  std::size_t length = 1;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+  else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+  else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+  if (length == 1 || pos + length > s.size() || !text::is_valid_utf8(s.substr(pos, length))) return 1;
+  return length;
+}
+
+bool is_white_space_at(std::string_view scalar) {
+  if (scalar.size() == 1) return text::is_white_space(static_cast<unsigned char>(scalar[0]));
+  const auto decoded = text::decode_utf8(scalar);
+  return decoded && decoded->size() == 1 && text::is_white_space((*decoded)[0]);
+}
+
+}  // namespace
+
+Result<std::vector<std::string>, ReaderError> tokenize_profile_line(std::string_view line) {
+  std::vector<std::string> tokens;
+  std::string token;
+  bool in_token = false;
+  char open_quote = '\0';  // '\0' when no quote is open
+  bool escape_pending = false;
+
+  for (std::size_t pos = 0; pos < line.size();) {
+    const std::size_t length = scalar_length(line, pos);
+    const std::string_view scalar = line.substr(pos, length);
+    pos += length;
+    const char c = length == 1 ? scalar[0] : '\0';
+
+    if (escape_pending) {
+      token.append(scalar);
+      escape_pending = false;
+    } else if (c == '\\' && open_quote != '\'') {
+      escape_pending = true;
+      in_token = true;
+    } else if (open_quote != '\0') {
+      if (c == open_quote) open_quote = '\0';
+      else token.append(scalar);
+    } else if (c == '"' || c == '\'') {
+      open_quote = c;
+      in_token = true;
+    } else if (is_white_space_at(scalar)) {
+      if (in_token) {
+        tokens.push_back(std::move(token));
+        token.clear();
+        in_token = false;
+      }
+    } else if ((c == '#' || c == ';') && !in_token) {
+      break;
+    } else {
+      token.append(scalar);
+      in_token = true;
+    }
+  }
+  if (open_quote != '\0' || escape_pending) return malformed();
+  if (in_token) tokens.push_back(std::move(token));
+  return tokens;
+}
+
+std::vector<std::string_view> split_profile_text_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t lf = text.find('\n', start);
+    std::string_view line = text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
+    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    if (lf == std::string_view::npos) break;
+    start = lf + 1;
+  }
+  return lines;
+}
+
+Result<ProfileLines, ReaderError> read_profile_lines(std::string_view text) {
+  ProfileLines out;
+  std::optional<std::string> open_block;
+  std::vector<std::string_view> block_lines;
+
+  for (std::string_view raw : split_profile_text_lines(text)) {
+    const std::string_view line = text::trim(raw);
+    if (open_block) {
+      const bool closes = line.size() == open_block->size() + 3 && line.starts_with("</") && line.back() == '>' &&
+                          text::equals_ascii_ci(line.substr(2, open_block->size()), *open_block);
+      if (!closes) {
+        block_lines.push_back(line);
+        continue;
+      }
+      std::string joined;
+      for (std::size_t i = 0; i < block_lines.size(); ++i) {
+        if (i > 0) joined.push_back('\n');
+        joined.append(block_lines[i]);
+      }
+      out.blocks.emplace(std::move(*open_block), std::string(text::trim(joined)));
+      open_block.reset();
+      block_lines.clear();
+      continue;
+    }
+
+    if (line.empty() || line.front() == '#' || line.front() == ';') continue;
+    if (line.size() >= 2 && line.front() == '<' && line.back() == '>' && !line.starts_with("</")) {
+      std::string name = text::to_ascii_lower(line.substr(1, line.size() - 2));
+      std::string tag = "<" + name + ">";
+      if (out.blocks.contains(name)) return malformed(std::move(tag));
+      if (!is_inline_block_name(name)) return unsupported_option(std::move(tag));
+      open_block = std::move(name);
+      continue;
+    }
+
+    auto tokens = tokenize_profile_line(line);
+    if (!tokens) return tokens.error();
+    if (tokens->empty()) continue;
+    OpenVpnDirective directive;
+    directive.name = text::to_ascii_lower((*tokens)[0]);
+    if (directive.name.starts_with("--")) directive.name.erase(0, 2);
+    directive.args.assign(std::make_move_iterator(tokens->begin() + 1), std::make_move_iterator(tokens->end()));
+    out.directives.push_back(std::move(directive));
+  }
+  if (open_block) return malformed("<" + *open_block + ">");
+  return out;
+}
+
+}  // namespace zorv::importer

@@ -1,0 +1,32 @@
+// The per-user data directory that holds the client's own files.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zorv::store {
+
+inline constexpr std::string_view kDataDirName = "zorv-vpn";
+inline constexpr std::string_view kStoreFileName = "store.json";
+inline constexpr std::string_view kVaultKeyFileName = "vault.key";
+inline constexpr std::string_view kDeviceIdFileName = "device-id";
+
+// What the base directory is chosen from; absent values are unset (or, for the password
+// database, have no entry).
+struct DataDirSources {
+  std::optional<std::string> xdg_data_home;
+  std::optional<std::string> home;
+  std::optional<std::string> passwd_home;
+};
+
+// The data directory for the given sources, without touching the file system.
+std::filesystem::path choose_data_dir(const DataDirSources& sources);
+
+// The data directory from the environment and the password entry of the real user id. A missing
+// directory is created with its parents and set to 0700; an existing path is left as it is.
+// Never fails: a directory that cannot be made shows up later as a failed file access.
+std::filesystem::path resolve_data_dir();
+
+}  // namespace zorv::store

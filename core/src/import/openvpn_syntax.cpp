@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "import/text_lines.hpp"
 #include "text.hpp"
 
 namespace zorv::importer {
@@ -82,26 +83,12 @@ Result<std::vector<std::string>, ReaderError> tokenize_profile_line(std::string_
   return tokens;
 }
 
-std::vector<std::string_view> split_profile_text_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t lf = text.find('\n', start);
-    std::string_view line = text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start);
-    if (lf != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    if (lf == std::string_view::npos) break;
-    start = lf + 1;
-  }
-  return lines;
-}
-
 Result<ProfileLines, ReaderError> read_profile_lines(std::string_view text) {
   ProfileLines out;
   std::optional<std::string> open_block;
   std::vector<std::string_view> block_lines;
 
-  for (std::string_view raw : split_profile_text_lines(text)) {
+  for (std::string_view raw : split_text_lines(text)) {
     const std::string_view line = text::trim(raw);
     if (open_block) {
       const bool closes = line.size() == open_block->size() + 3 && line.starts_with("</") && line.back() == '>' &&

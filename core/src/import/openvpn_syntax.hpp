@@ -31,7 +31,4 @@ Result<std::vector<std::string>, ReaderError> tokenize_profile_line(std::string_
 // Reads the whole profile before anything is applied, so a syntax error anywhere wins.
 Result<ProfileLines, ReaderError> read_profile_lines(std::string_view text);
 
-// Splits at LF; a CR right before the LF belongs to the line ending. Lines are not trimmed.
-std::vector<std::string_view> split_profile_text_lines(std::string_view text);
-
 }  // namespace zorv::importer

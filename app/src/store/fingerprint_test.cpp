@@ -1,0 +1,71 @@
+#include "store/fingerprint.hpp"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "json/json_text.hpp"
+#include "store/byte_view.hpp"
+
+namespace zorv::store {
+namespace {
+
+VaultKey key_of(std::uint8_t fill) {
+  VaultKey key;
+  key.bytes.fill(fill);
+  return key;
+}
+
+bool is_lower_hex_64(const std::string& s) {
+  return s.size() == 64 && s.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+std::string single_hmac_hex(ByteView key, std::string_view text) {
+  unsigned char out[32];
+  unsigned int len = 0;
+  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), as_bytes(text).data(), text.size(), out, &len);
+  return to_lower_hex(ByteView{out, len});
+}
+
+TEST(Fingerprint, StableForTheSameJsonTextWhateverTheKeyOrder) {
+  const VaultKey key = key_of(0x11);
+  const auto a = nlohmann::json::parse(R"({"transport":"vless","config":{"server":"h","port":443}})");
+  const auto b = nlohmann::json::parse(R"({ "config": {"port": 443, "server": "h"}, "transport": "vless" })");
+  const std::string fa = compute_fingerprint(key, json::to_json_text(a));
+  EXPECT_TRUE(is_lower_hex_64(fa)) << fa;
+  EXPECT_EQ(fa, compute_fingerprint(key, json::to_json_text(b)));
+  EXPECT_EQ(fa, compute_fingerprint(key, json::to_json_text(a)));
+
+  const auto c = nlohmann::json::parse(R"({"transport":"vless","config":{"server":"h","port":444}})");
+  EXPECT_NE(fa, compute_fingerprint(key, json::to_json_text(c)));
+}
+
+TEST(Fingerprint, DependsOnTheKeyAndUsesTheDerivedKeyNotTheVaultKey) {
+  const VaultKey key = key_of(0x22);
+  const std::string text = R"({"config":{},"transport":"trojan"})";
+  const std::string f = compute_fingerprint(key, text);
+  EXPECT_NE(f, compute_fingerprint(key_of(0x23), text));
+  EXPECT_NE(f, single_hmac_hex(key.bytes, text));
+
+  // The two steps written out with an independent HMAC call.
+  unsigned char step1[32];
+  unsigned int len = 0;
+  HMAC(EVP_sha256(), key.bytes.data(), 32, as_bytes(kFingerprintLabel).data(), kFingerprintLabel.size(), step1, &len);
+  EXPECT_EQ(f, single_hmac_hex(ByteView{step1, 32}, text));
+
+  EXPECT_TRUE(is_lower_hex_64(compute_fingerprint(key, "")));
+}
+
+TEST(NetworkProfileKey, IsStableAndDiffersFromTheFingerprintKey) {
+  const VaultKey key = key_of(0x33);
+  const DerivedKey profile = derive_network_profile_key(key);
+  EXPECT_EQ(profile, derive_network_profile_key(key));
+  EXPECT_NE(profile, derive_network_profile_key(key_of(0x34)));
+  EXPECT_EQ(to_lower_hex(profile), single_hmac_hex(key.bytes, kNetworkProfileLabel));
+  EXPECT_NE(to_lower_hex(profile), single_hmac_hex(key.bytes, kFingerprintLabel));
+}
+
+}  // namespace
+}  // namespace zorv::store

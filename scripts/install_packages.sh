@@ -8,6 +8,7 @@ packages=(
   nlohmann-json3-dev libssl-dev libcurl4-openssl-dev libasio-dev
   libbrotli-dev zlib1g-dev libdbus-1-dev libicu-dev
   iproute2 nftables dbus python3
+  dbus-daemon gnome-keyring python3-dbus python3-gi python3-cryptography
 )
 
 missing=()

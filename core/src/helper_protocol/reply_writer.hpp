@@ -1,0 +1,19 @@
+// The daemon's reply line: compact JSON, keys in declared order, every key present (null when
+// absent), then exactly one "\n".
+#pragma once
+
+#include <string>
+
+#include "helper_protocol/records.hpp"
+
+namespace zorv::helper {
+
+// Never throws on content: text that is not UTF-8 (a sing-box error line, say) is written with
+// U+FFFD in place of the bad bytes.
+std::string write_reply_line(const HelperResponse& reply);
+
+// Appends the JSON string form of text: quotation mark, reverse solidus and control characters
+// below U+0020 escaped, everything else as UTF-8.
+void append_json_string(std::string& out, std::string_view text);
+
+}  // namespace zorv::helper

@@ -1,0 +1,91 @@
+#include "mapper/tunnel_endpoints.hpp"
+
+#include <algorithm>
+
+namespace zorv::mapper {
+namespace {
+
+constexpr std::int64_t kMinMtu = 576;
+constexpr std::int64_t kMaxMtu = 65535;
+constexpr std::int64_t kDefaultMtu = 1408;
+
+bool carries_ipv6(const std::vector<std::string>& addresses, const std::vector<std::string>& allowed_ips) {
+  const bool has_ipv6_address = std::any_of(addresses.begin(), addresses.end(),
+                                            [](const std::string& a) { return a.find(':') != std::string::npos; });
+  return has_ipv6_address && std::find(allowed_ips.begin(), allowed_ips.end(), "::/0") != allowed_ips.end();
+}
+
+}  // namespace
+
+std::optional<HostAndPort> split_peer_endpoint(std::string_view endpoint) {
+  std::string_view host;
+  std::string_view port_text;
+  if (endpoint.starts_with('[')) {
+    const std::size_t close = endpoint.find(']');
+    if (close == std::string_view::npos || close + 1 >= endpoint.size() || endpoint[close + 1] != ':') {
+      return std::nullopt;
+    }
+    host = endpoint.substr(1, close - 1);
+    port_text = endpoint.substr(close + 2);
+  } else {
+    const std::size_t colon = endpoint.rfind(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    host = endpoint.substr(0, colon);
+    port_text = endpoint.substr(colon + 1);
+  }
+  const std::optional<std::uint16_t> port = parse_port_text(port_text);
+  if (host.empty() || !port || *port == 0) return std::nullopt;
+  return HostAndPort{std::string(host), *port};
+}
+
+Result<MapperParts, MapperError> map_wireguard_endpoint(const Json& config, const HostResolver& resolve_host) {
+  auto private_key = json::get_json_str(config, {"interface", "privateKey"});
+  if (!private_key) return MapperError::invalid_field("interface.privateKey");
+  std::vector<std::string> addresses = read_string_list(json::find_at_path(config, {"interface", "address"}));
+  if (addresses.empty()) return MapperError::invalid_field("interface.address");
+  auto public_key = json::get_json_str(config, {"peer", "publicKey"});
+  if (!public_key) return MapperError::invalid_field("peer.publicKey");
+  const auto endpoint_text = json::get_json_str(config, {"peer", "endpoint"});
+  if (!endpoint_text) return MapperError::invalid_field("peer.endpoint");
+  const std::optional<HostAndPort> endpoint = split_peer_endpoint(*endpoint_text);
+  if (!endpoint) return MapperError::invalid_field("peer.endpoint");
+  std::vector<std::string> allowed_ips = read_string_list(json::find_at_path(config, {"peer", "allowedIps"}));
+  if (allowed_ips.empty()) allowed_ips = {"0.0.0.0/0", "::/0"};
+
+  auto address = resolve_host(endpoint->host);
+  if (!address) return address.error();
+
+  const bool ipv6 = carries_ipv6(addresses, allowed_ips);
+  Json peer = {{"address", format_ip_text(*address)},
+               {"port", endpoint->port},
+               {"public_key", std::move(*public_key)},
+               {"allowed_ips", std::move(allowed_ips)}};
+  if (const auto keepalive = json::get_json_int(config, {"peer", "persistentKeepalive"}); keepalive && *keepalive > 0) {
+    peer["persistent_keepalive_interval"] = *keepalive;
+  }
+  if (auto preshared = json::get_json_str(config, {"peer", "presharedKey"})) {
+    peer["pre_shared_key"] = std::move(*preshared);
+  }
+
+  const std::optional<std::int64_t> configured_mtu = json::get_json_int(config, {"interface", "mtu"});
+  const std::int64_t mtu =
+      configured_mtu && *configured_mtu >= kMinMtu && *configured_mtu <= kMaxMtu ? *configured_mtu : kDefaultMtu;
+  Json endpoint_object = {{"type", "wireguard"},
+                          {"tag", kWireGuardTag},
+                          {"mtu", mtu},
+                          {"address", std::move(addresses)},
+                          {"private_key", std::move(*private_key)},
+                          {"peers", Json::array({std::move(peer)})},
+                          {"workers", 4}};
+  const Json* amnezia = json::find_at_path(config, {"interface", "amnezia"});
+  if (amnezia != nullptr && amnezia->is_object() && !amnezia->empty()) endpoint_object["amnezia"] = *amnezia;
+
+  MapperParts parts;
+  parts.extra_excludes.push_back(format_host_route(*address));
+  parts.tunnel_endpoint = std::move(endpoint_object);
+  parts.final_tag = kWireGuardTag;
+  parts.ipv6 = ipv6;
+  return parts;
+}
+
+}  // namespace zorv::mapper

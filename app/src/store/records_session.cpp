@@ -1,0 +1,92 @@
+#include "store/records_session.hpp"
+
+#include "store/store_record.hpp"
+
+namespace zorv::store {
+
+std::string_view network_type_name(NetworkType type) {
+  switch (type) {
+    case NetworkType::kWifi: return "WIFI";
+    case NetworkType::kCellular: return "CELLULAR";
+    case NetworkType::kEthernet: return "ETHERNET";
+    case NetworkType::kOther: return "OTHER";
+  }
+  return "OTHER";
+}
+
+namespace {
+
+using enum FieldKind;
+
+// firstTrafficMs is optional but not defaulted: the positional form always has 9 elements.
+constexpr std::array kActiveSessionFields = {
+    field<&ActiveSession::session_id>("sessionId", kRequired),
+    field<&ActiveSession::attempt_id>("attemptId", kRequired),
+    field<&ActiveSession::config_id>("configId", kRequired),
+    field<&ActiveSession::network_profile_id>("networkProfileId", kRequired),
+    field<&ActiveSession::network_type>("networkType", kRequired),
+    field<&ActiveSession::started_at>("startedAt", kRequired),
+    field<&ActiveSession::connect_time_ms>("connectTimeMs", kRequired),
+    field<&ActiveSession::first_traffic_ms>("firstTrafficMs", kOptional),
+    field<&ActiveSession::connected_at>("connectedAt", kRequired),
+};
+constexpr RecordForm<ActiveSession> kActiveSessionForm{"ActiveSession", kActiveSessionFields};
+
+constexpr std::array kDailyCountFields = {
+    field<&DailyCount::day>("day", kRequired),
+    field<&DailyCount::bytes>("bytes", kRequired),
+};
+constexpr RecordForm<DailyCount> kDailyCountForm{"DailyCount", kDailyCountFields};
+
+constexpr std::array kMeterFields = {
+    field<&Meter::session>("session", kRequired),
+    field<&Meter::total>("total", kRequired),
+};
+constexpr RecordForm<Meter> kMeterForm{"Meter", kMeterFields};
+
+constexpr std::array kTrafficUsageFields = {
+    field<&TrafficUsage::days>("days", kDefaulted),
+    field<&TrafficUsage::sent>("sent", kDefaulted),
+    field<&TrafficUsage::meter>("meter", kDefaulted),
+};
+constexpr RecordForm<TrafficUsage> kTrafficUsageForm{"TrafficUsage", kTrafficUsageFields};
+
+// Both optional, neither defaulted: the positional form needs both elements.
+constexpr std::array kSubscriptionFields = {
+    field<&Subscription::plan>("plan", kOptional),
+    field<&Subscription::ends_at>("endsAt", kOptional),
+};
+constexpr RecordForm<Subscription> kSubscriptionForm{"Subscription", kSubscriptionFields};
+
+}  // namespace
+
+bool Codec<ActiveSession>::read(StoreReader& reader, ActiveSession& target, const Event& event) {
+  return read_record(reader, target, event, kActiveSessionForm);
+}
+void Codec<ActiveSession>::write(StoreWriter& writer, const ActiveSession& value) {
+  write_record(writer, value, kActiveSessionForm);
+}
+bool Codec<DailyCount>::read(StoreReader& reader, DailyCount& target, const Event& event) {
+  return read_record(reader, target, event, kDailyCountForm);
+}
+void Codec<DailyCount>::write(StoreWriter& writer, const DailyCount& value) {
+  write_record(writer, value, kDailyCountForm);
+}
+bool Codec<Meter>::read(StoreReader& reader, Meter& target, const Event& event) {
+  return read_record(reader, target, event, kMeterForm);
+}
+void Codec<Meter>::write(StoreWriter& writer, const Meter& value) { write_record(writer, value, kMeterForm); }
+bool Codec<TrafficUsage>::read(StoreReader& reader, TrafficUsage& target, const Event& event) {
+  return read_record(reader, target, event, kTrafficUsageForm);
+}
+void Codec<TrafficUsage>::write(StoreWriter& writer, const TrafficUsage& value) {
+  write_record(writer, value, kTrafficUsageForm);
+}
+bool Codec<Subscription>::read(StoreReader& reader, Subscription& target, const Event& event) {
+  return read_record(reader, target, event, kSubscriptionForm);
+}
+void Codec<Subscription>::write(StoreWriter& writer, const Subscription& value) {
+  write_record(writer, value, kSubscriptionForm);
+}
+
+}  // namespace zorv::store

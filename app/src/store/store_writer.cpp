@@ -1,0 +1,221 @@
+#include "store/store_writer.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "text.hpp"
+
+namespace zorv::store {
+
+void append_store_float(std::string& out, double value) {
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
+  }
+  if (value == 0) {
+    out += std::signbit(value) ? "-0.0" : "0.0";
+    return;
+  }
+  // Shortest round-trip digits in scientific form, e.g. "-8.12e+02"; then laid out by our rule.
+  char buf[64];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  std::string_view sci(buf, static_cast<std::size_t>(end - buf));
+  if (sci.front() == '-') {
+    out += '-';
+    sci.remove_prefix(1);
+  }
+  const std::size_t e_pos = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, e_pos)) {
+    if (c != '.') digits += c;
+  }
+  std::string_view exp_text = sci.substr(e_pos + 1);
+  if (exp_text.front() == '+') exp_text.remove_prefix(1);
+  int exponent = 0;
+  std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
+
+  const double magnitude = std::fabs(value);
+  if (magnitude >= 1e-5 && magnitude < 1e16) {
+    if (exponent >= 0) {
+      const auto whole = static_cast<std::size_t>(exponent) + 1;
+      if (digits.size() <= whole) {
+        out += digits;
+        out.append(whole - digits.size(), '0');
+        out += ".0";
+      } else {
+        out.append(digits, 0, whole);
+        out += '.';
+        out.append(digits, whole, std::string::npos);
+      }
+    } else {
+      out += "0.";
+      out.append(static_cast<std::size_t>(-exponent - 1), '0');
+      out += digits;
+    }
+    return;
+  }
+  out += digits.front();
+  if (digits.size() > 1) {
+    out += '.';
+    out.append(digits, 1, std::string::npos);
+  }
+  out += exponent < 0 ? "e-" : "e+";
+  out += std::to_string(std::abs(exponent));
+}
+
+std::string format_store_float(double value) {
+  std::string out;
+  append_store_float(out, value);
+  return out;
+}
+
+namespace {
+
+void append_escaped(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t plain_from = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text, plain_from, i - plain_from);
+    plain_from = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+    }
+  }
+  out.append(text, plain_from, std::string_view::npos);
+  out += '"';
+}
+
+}  // namespace
+
+void append_json_string(std::string& out, std::string_view text) {
+  if (text::is_valid_utf8(text)) {
+    append_escaped(out, text);
+  } else {
+    append_escaped(out, text::to_valid_utf8(text));
+  }
+}
+
+void StoreWriter::separate() {
+  if (needs_comma_) out_ += ',';
+  needs_comma_ = true;
+}
+
+void StoreWriter::begin_object() {
+  separate();
+  out_ += '{';
+  needs_comma_ = false;
+}
+
+void StoreWriter::end_object() {
+  out_ += '}';
+  needs_comma_ = true;
+}
+
+void StoreWriter::begin_array() {
+  separate();
+  out_ += '[';
+  needs_comma_ = false;
+}
+
+void StoreWriter::end_array() {
+  out_ += ']';
+  needs_comma_ = true;
+}
+
+void StoreWriter::key(std::string_view name) {
+  separate();
+  append_json_string(out_, name);
+  out_ += ':';
+  needs_comma_ = false;
+}
+
+void StoreWriter::null() {
+  separate();
+  out_ += "null";
+}
+
+void StoreWriter::boolean(bool value) {
+  separate();
+  out_ += value ? "true" : "false";
+}
+
+void StoreWriter::integer(std::int64_t value) {
+  separate();
+  char buf[24];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  out_.append(buf, end);
+}
+
+void StoreWriter::unsigned_integer(std::uint64_t value) {
+  separate();
+  char buf[24];
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  out_.append(buf, end);
+}
+
+void StoreWriter::floating(double value) {
+  separate();
+  append_store_float(out_, value);
+}
+
+void StoreWriter::text(std::string_view value) {
+  separate();
+  append_json_string(out_, value);
+}
+
+void StoreWriter::free_form(const nlohmann::json& root) {
+  using Type = nlohmann::json::value_t;
+  struct Step {
+    const nlohmann::json* container;
+    nlohmann::json::const_iterator next;
+  };
+  std::vector<Step> steps;
+  auto emit = [&](const nlohmann::json& v) {
+    switch (v.type()) {
+      case Type::object:
+        begin_object();
+        steps.push_back({&v, v.cbegin()});
+        break;
+      case Type::array:
+        begin_array();
+        steps.push_back({&v, v.cbegin()});
+        break;
+      case Type::boolean: boolean(v.get<bool>()); break;
+      case Type::number_integer: integer(v.get<std::int64_t>()); break;
+      case Type::number_unsigned: unsigned_integer(v.get<std::uint64_t>()); break;
+      case Type::number_float: floating(v.get<double>()); break;
+      case Type::string: text(v.get_ref<const std::string&>()); break;
+      default: null(); break;  // null, and binary or discarded values, which JSON text cannot hold
+    }
+  };
+  emit(root);
+  while (!steps.empty()) {
+    Step& step = steps.back();
+    if (step.next == step.container->cend()) {
+      const bool is_object = step.container->is_object();
+      steps.pop_back();
+      is_object ? end_object() : end_array();
+      continue;
+    }
+    const auto member = step.next++;
+    if (step.container->is_object()) key(member.key());
+    emit(*member);  // may grow steps; `step` is not used after this
+  }
+}
+
+}  // namespace zorv::store

@@ -1,0 +1,57 @@
+// The one compact JSON writer of the store file and of the records that reach the page in the
+// same form. Records keep their declared key order, so this writes what it is told in the order
+// it is told; free-form values come out with sorted keys. nlohmann's dump is not used: its float
+// form (1e-05, 1e+15) differs from the store's and its escaping of "/" and of controls differs too.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace zorv::store {
+
+// The store's form of a double: the shortest digits that read back to the same value; plain
+// notation from 0.00001 up to below 1e16 with ".0" after a whole number (812.0, 0.25, 0.0),
+// otherwise one digit, the rest after a point, then e+NN or e-N (1e+16, 2.5e-6). Non-finite
+// values, which JSON cannot hold, are written as null.
+void append_store_float(std::string& out, double value);
+std::string format_store_float(double value);
+
+// A JSON string: only ", \ and the controls below 0x20 are escaped (\b \t \n \f \r, others as
+// \u00xx in lower case); "/" and non-ASCII pass unchanged. Ill-formed UTF-8 becomes U+FFFD, so
+// the file always reads back.
+void append_json_string(std::string& out, std::string_view text);
+
+class StoreWriter {
+ public:
+  void begin_object();
+  void end_object();
+  void begin_array();
+  void end_array();
+  // A member's key; the next value written is its value.
+  void key(std::string_view name);
+
+  void null();
+  void boolean(bool value);
+  void integer(std::int64_t value);
+  void unsigned_integer(std::uint64_t value);
+  void floating(double value);
+  void text(std::string_view value);
+  // Any JSON value, objects with their keys in ascending byte order. Iterative: a value of any
+  // depth is written without deep recursion.
+  void free_form(const nlohmann::json& value);
+
+  const std::string& output() const { return out_; }
+  std::string take() { return std::move(out_); }
+  void reserve(std::size_t bytes) { out_.reserve(bytes); }
+
+ private:
+  void separate();
+
+  std::string out_;
+  bool needs_comma_ = false;
+};
+
+}  // namespace zorv::store

@@ -1,0 +1,61 @@
+#include "import/wireguard_values.hpp"
+
+#include "import/decimal_text.hpp"
+#include "import/host_check.hpp"
+
+namespace zorv::importer {
+namespace {
+
+bool is_base64_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+}
+
+std::optional<std::uint16_t> parse_endpoint_port(std::string_view text) {
+  const auto port = parse_unsigned_decimal(text, kMaxU16);
+  if (!port || *port == 0) return std::nullopt;
+  return static_cast<std::uint16_t>(*port);
+}
+
+}  // namespace
+
+bool is_wireguard_key(std::string_view text) {
+  if (text.size() != 44 || text[43] != '=') return false;
+  for (std::size_t i = 0; i < 42; ++i) {
+    if (!is_base64_char(text[i])) return false;
+  }
+  return std::string_view("AEIMQUYcgkosw048").find(text[42]) != std::string_view::npos;
+}
+
+bool is_ip_or_cidr(std::string_view text) {
+  const std::size_t slash = text.find('/');
+  const std::string_view address = text.substr(0, slash);
+  const bool v4 = is_dotted_ipv4(address);
+  const bool v6 = !v4 && is_ipv6_like(address);
+  if (!v4 && !v6) return false;
+  if (slash == std::string_view::npos) return true;
+  const std::string_view prefix = text.substr(slash + 1);
+  if (prefix.empty() || prefix.front() == '+') return false;
+  const auto bits = parse_unsigned_decimal(prefix, v4 ? 32 : 128);
+  return bits.has_value();
+}
+
+std::optional<WireguardEndpoint> parse_wireguard_endpoint(std::string_view value) {
+  if (value.starts_with('[')) {
+    const std::size_t close = value.find(']');
+    if (close == std::string_view::npos) return std::nullopt;
+    const std::string_view host = value.substr(1, close - 1);
+    if (!is_ipv6_like(host) || close + 1 >= value.size() || value[close + 1] != ':') return std::nullopt;
+    const auto port = parse_endpoint_port(value.substr(close + 2));
+    if (!port) return std::nullopt;
+    return WireguardEndpoint{std::string(host), *port};
+  }
+  const std::size_t colon = value.find(':');
+  if (colon == std::string_view::npos || value.find(':', colon + 1) != std::string_view::npos) return std::nullopt;
+  const std::string_view host = value.substr(0, colon);
+  if (!is_valid_host(host)) return std::nullopt;
+  const auto port = parse_endpoint_port(value.substr(colon + 1));
+  if (!port) return std::nullopt;
+  return WireguardEndpoint{std::string(host), *port};
+}
+
+}  // namespace zorv::importer

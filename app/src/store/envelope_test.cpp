@@ -151,9 +151,9 @@ TEST(Envelope, TextFormOtherThanCanonicalNeverDecodes) {
   }
 }
 
-// An independent AES-GCM (python3-cryptography) in both directions.
+// An independent AES-GCM (Debian's python3-cryptography) in both directions.
 std::string run_python(const std::string& script) {
-  std::string command = "python3 -c '" + script + "' 2>&1";
+  std::string command = "/usr/bin/python3 -c '" + script + "' 2>&1";
   std::FILE* pipe = ::popen(command.c_str(), "r");
   if (pipe == nullptr) return "popen failed";
   std::string out;

@@ -1,0 +1,103 @@
+#include "main/counter_table.hpp"
+
+namespace zorv::helper {
+namespace {
+
+constexpr std::size_t kMaxListingDepth = 127;
+
+void append_rule(std::string& script, std::string_view match, const std::vector<IpAddress>& addresses) {
+  if (addresses.empty()) return;
+  script += "    ";
+  script += match;
+  script += " { ";
+  script += join_addresses(addresses);
+  script += " } counter\n";
+}
+
+// The deepest nesting of arrays and objects, brackets inside strings not counted. Checked before
+// the parse, which has no depth limit of its own.
+std::size_t max_nesting_depth(std::string_view text) {
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+  bool in_string = false;
+  bool escaped = false;
+  for (char c : text) {
+    if (in_string) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+std::uint64_t counted_bytes(const nlohmann::json& rule) {
+  const auto expr = rule.find("expr");
+  if (expr == rule.end() || !expr->is_array()) return 0;
+  std::uint64_t bytes = 0;
+  for (const nlohmann::json& statement : *expr) {
+    if (!statement.is_object()) continue;
+    const auto counter = statement.find("counter");
+    if (counter == statement.end() || !counter->is_object()) continue;
+    const auto value = counter->find("bytes");
+    // nlohmann keeps non-negative integers unsigned; negatives and fractions are other kinds.
+    if (value != counter->end() && value->is_number_unsigned()) bytes += value->get<std::uint64_t>();
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> build_counter_script(const std::vector<IpAddress>& addresses) {
+  std::vector<IpAddress> v4;
+  std::vector<IpAddress> v6;
+  for (const IpAddress& address : addresses) (address.is_v6 ? v6 : v4).push_back(address);
+  if (v4.empty() && v6.empty()) return std::nullopt;
+
+  std::string script = "table inet ";
+  script += kCounterTableName;
+  script += " {\n  chain out {\n    type filter hook output priority -150; policy accept;\n";
+  append_rule(script, "ip daddr", v4);
+  append_rule(script, "ip6 daddr", v6);
+  script += "  }\n  chain in {\n    type filter hook input priority -150; policy accept;\n";
+  append_rule(script, "ip saddr", v4);
+  append_rule(script, "ip6 saddr", v6);
+  script += "  }\n}\n";
+  return script;
+}
+
+std::optional<CounterPair> sum_counter_listing(std::string_view listing) {
+  if (listing.starts_with("\xEF\xBB\xBF") || max_nesting_depth(listing) > kMaxListingDepth) return std::nullopt;
+  const nlohmann::json value = nlohmann::json::parse(listing, nullptr, false);
+  if (value.is_discarded() || !value.is_object()) return std::nullopt;
+  const auto items = value.find("nftables");
+  if (items == value.end() || !items->is_array()) return std::nullopt;
+
+  CounterPair pair;
+  for (const nlohmann::json& item : *items) {
+    if (!item.is_object()) continue;
+    const auto rule = item.find("rule");
+    if (rule == item.end() || !rule->is_object()) continue;
+    const auto chain = rule->find("chain");
+    if (chain == rule->end() || !chain->is_string()) continue;
+    const std::string& name = chain->get_ref<const std::string&>();
+    if (name == "out") {
+      pair.sent += counted_bytes(*rule);
+    } else if (name == "in") {
+      pair.received += counted_bytes(*rule);
+    }
+  }
+  return pair;
+}
+
+}  // namespace zorv::helper

@@ -1,11 +1,23 @@
 // Shared by the mapper's tests only: build an envelope around a config and map it.
 #pragma once
 
+#include <ostream>
 #include <string_view>
 
 #include <gtest/gtest.h>
 
 #include "mapper/map_envelope.hpp"
+
+namespace zorv::mapper {
+
+inline void PrintTo(const MapperError& error, std::ostream* out) {
+  *out << (error.kind == MapperErrorKind::kUnsupportedTransport ? "UnsupportedTransport "
+           : error.kind == MapperErrorKind::kInvalidField       ? "InvalidField "
+                                                                : "Unresolved ")
+       << '"' << error.text << '"';
+}
+
+}  // namespace zorv::mapper
 
 namespace zorv::mapper::testing {
 

@@ -19,7 +19,7 @@
 
 #include <gtest/gtest.h>
 
-#include "main/in_child_for_test.hpp"
+#include "sys/in_child_for_test.hpp"
 #include "mapper/ip_address.hpp"
 #include "testing/temp_root.hpp"
 

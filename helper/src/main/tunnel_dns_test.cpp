@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "main/in_child_for_test.hpp"
+#include "sys/in_child_for_test.hpp"
 #include "testing/temp_root.hpp"
 
 namespace zorv::helper {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@ constexpr char kBusConfig[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD
   <listen>unix:path=@SOCKET@</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
+    <allow user="*"/>
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
     <allow own="*"/>
@@ -88,6 +90,8 @@ SecretServiceTestBus::SecretServiceTestBus() {
   std::string config = kBusConfig;
   config.replace(config.find("@SOCKET@"), 8, (root_ / "bus").string());
   std::ofstream{root_ / "bus.conf"} << config;
+  // Tests that drop to another user still reach the socket.
+  ::chmod(root_.path().c_str(), 0755);
 
   int fd = -1;
   daemon_ = spawn({"dbus-daemon", "--config-file=" + (root_ / "bus.conf").string(), "--nofork", "--print-address=3"},

@@ -60,33 +60,10 @@ constexpr RecordForm<Subscription> kSubscriptionForm{"Subscription", kSubscripti
 
 }  // namespace
 
-bool Codec<ActiveSession>::read(StoreReader& reader, ActiveSession& target, const Event& event) {
-  return read_record(reader, target, event, kActiveSessionForm);
-}
-void Codec<ActiveSession>::write(StoreWriter& writer, const ActiveSession& value) {
-  write_record(writer, value, kActiveSessionForm);
-}
-bool Codec<DailyCount>::read(StoreReader& reader, DailyCount& target, const Event& event) {
-  return read_record(reader, target, event, kDailyCountForm);
-}
-void Codec<DailyCount>::write(StoreWriter& writer, const DailyCount& value) {
-  write_record(writer, value, kDailyCountForm);
-}
-bool Codec<Meter>::read(StoreReader& reader, Meter& target, const Event& event) {
-  return read_record(reader, target, event, kMeterForm);
-}
-void Codec<Meter>::write(StoreWriter& writer, const Meter& value) { write_record(writer, value, kMeterForm); }
-bool Codec<TrafficUsage>::read(StoreReader& reader, TrafficUsage& target, const Event& event) {
-  return read_record(reader, target, event, kTrafficUsageForm);
-}
-void Codec<TrafficUsage>::write(StoreWriter& writer, const TrafficUsage& value) {
-  write_record(writer, value, kTrafficUsageForm);
-}
-bool Codec<Subscription>::read(StoreReader& reader, Subscription& target, const Event& event) {
-  return read_record(reader, target, event, kSubscriptionForm);
-}
-void Codec<Subscription>::write(StoreWriter& writer, const Subscription& value) {
-  write_record(writer, value, kSubscriptionForm);
-}
+ZORV_STORE_RECORD_CODEC(ActiveSession, kActiveSessionForm)
+ZORV_STORE_RECORD_CODEC(DailyCount, kDailyCountForm)
+ZORV_STORE_RECORD_CODEC(Meter, kMeterForm)
+ZORV_STORE_RECORD_CODEC(TrafficUsage, kTrafficUsageForm)
+ZORV_STORE_RECORD_CODEC(Subscription, kSubscriptionForm)
 
 }  // namespace zorv::store

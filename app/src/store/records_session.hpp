@@ -73,30 +73,10 @@ struct Subscription {
   friend bool operator==(const Subscription&, const Subscription&) = default;
 };
 
-template <>
-struct Codec<ActiveSession> {
-  static bool read(StoreReader& reader, ActiveSession& target, const Event& event);
-  static void write(StoreWriter& writer, const ActiveSession& value);
-};
-template <>
-struct Codec<DailyCount> {
-  static bool read(StoreReader& reader, DailyCount& target, const Event& event);
-  static void write(StoreWriter& writer, const DailyCount& value);
-};
-template <>
-struct Codec<Meter> {
-  static bool read(StoreReader& reader, Meter& target, const Event& event);
-  static void write(StoreWriter& writer, const Meter& value);
-};
-template <>
-struct Codec<TrafficUsage> {
-  static bool read(StoreReader& reader, TrafficUsage& target, const Event& event);
-  static void write(StoreWriter& writer, const TrafficUsage& value);
-};
-template <>
-struct Codec<Subscription> {
-  static bool read(StoreReader& reader, Subscription& target, const Event& event);
-  static void write(StoreWriter& writer, const Subscription& value);
-};
+ZORV_STORE_DECLARE_CODEC(ActiveSession);
+ZORV_STORE_DECLARE_CODEC(DailyCount);
+ZORV_STORE_DECLARE_CODEC(Meter);
+ZORV_STORE_DECLARE_CODEC(TrafficUsage);
+ZORV_STORE_DECLARE_CODEC(Subscription);
 
 }  // namespace zorv::store

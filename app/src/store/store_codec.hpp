@@ -209,9 +209,26 @@ struct MapCodec {
 template <class K, class V, class C, class A>
 struct Codec<std::map<K, V, C, A>> : MapCodec<std::map<K, V, C, A>> {};
 
-// Hash maps: written in the table's order, which nothing may rely on.
+// Hash maps: nothing may rely on their order, but they are written sorted by key text anyway,
+// so that two saves of the same store give the same bytes.
 template <class K, class V, class H, class E, class A>
-struct Codec<std::unordered_map<K, V, H, E, A>> : MapCodec<std::unordered_map<K, V, H, E, A>> {};
+struct Codec<std::unordered_map<K, V, H, E, A>> : MapCodec<std::unordered_map<K, V, H, E, A>> {
+  using Map = std::unordered_map<K, V, H, E, A>;
+  static void write(StoreWriter& writer, const Map& value) {
+    std::vector<const typename Map::value_type*> entries;
+    entries.reserve(value.size());
+    for (const auto& entry : value) entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) {
+      return KeyCodec<K>::text(a->first) < KeyCodec<K>::text(b->first);
+    });
+    writer.begin_object();
+    for (const auto* entry : entries) {
+      writer.key(KeyCodec<K>::text(entry->first));
+      Codec<V>::write(writer, entry->second);
+    }
+    writer.end_object();
+  }
+};
 
 // Free-form values: kept as read, integers exact within 64 bits, other numbers double, a repeated
 // key keeps its last value. Depth is the reader's limit; objects are written with sorted keys.
@@ -296,6 +313,14 @@ struct KeyCodec<E> {
   static bool read(StoreReader& reader, std::string& key, E& target) { return read_enum_text(reader, key, target); }
   static std::string_view text(E key) { return EnumTexts<E>::text(key); }
 };
+
+// Declares the codec of a record whose field table lives in its .cpp (ZORV_STORE_RECORD_CODEC).
+#define ZORV_STORE_DECLARE_CODEC(Type)                                         \
+  template <>                                                                  \
+  struct Codec<Type> {                                                         \
+    static bool read(StoreReader& reader, Type& target, const Event& event);   \
+    static void write(StoreWriter& writer, const Type& value);                 \
+  }
 
 // Reads a whole store text as one T; the error code is "STORE_INVALID".
 template <class T>

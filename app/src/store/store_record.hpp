@@ -149,3 +149,11 @@ void write_record(StoreWriter& writer, const Rec& record, const RecordForm<Rec>&
 }
 
 }  // namespace zorv::store
+
+// Defines the Codec<Type> declared in a record header through the record's form; used once per
+// record in the .cpp that holds its field table.
+#define ZORV_STORE_RECORD_CODEC(Type, form)                                                              \
+  bool Codec<Type>::read(StoreReader& reader, Type& target, const Event& event) {                        \
+    return read_record(reader, target, event, form);                                                     \
+  }                                                                                                      \
+  void Codec<Type>::write(StoreWriter& writer, const Type& value) { write_record(writer, value, form); }

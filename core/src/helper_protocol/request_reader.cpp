@@ -116,6 +116,13 @@ class RequestSax {
   std::set<std::string> repeated_;
 };
 
+// Request lines are mostly ASCII; only the part from the first other byte needs decoding.
+bool is_valid_utf8_line(std::string_view line) {
+  std::size_t first = 0;
+  while (first < line.size() && static_cast<unsigned char>(line[first]) < 0x80) ++first;
+  return text::is_valid_utf8(line.substr(first));
+}
+
 Error malformed() { return Error{std::string(kBadRequest), std::string(kMalformedRequestMessage)}; }
 
 std::optional<HelperCommand> command_from_text(std::string_view text) {
@@ -171,7 +178,7 @@ Result<HelperRequest> read_start(Json& root, const RequestSax& sax) {
 
 Result<HelperRequest> read_request(std::string_view line) {
   // nlohmann skips a byte order mark before the value; here only white space may stand there.
-  if (line.starts_with("\xEF\xBB\xBF") || !text::is_valid_utf8(line)) return malformed();
+  if (line.starts_with("\xEF\xBB\xBF") || !is_valid_utf8_line(line)) return malformed();
   RequestSax sax;
   try {
     if (!Json::sax_parse(line.begin(), line.end(), &sax, Json::input_format_t::json, true, false)) return malformed();

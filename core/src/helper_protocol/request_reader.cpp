@@ -177,8 +177,11 @@ Result<HelperRequest> read_start(Json& root, const RequestSax& sax) {
 }  // namespace
 
 Result<HelperRequest> read_request(std::string_view line) {
-  // nlohmann skips a byte order mark before the value; here only white space may stand there.
-  if (line.starts_with("\xEF\xBB\xBF") || !is_valid_utf8_line(line)) return malformed();
+  // nlohmann skips a byte order mark before the value and stops at a NUL byte as if the input ended
+  // there; here only white space may stand around the value, and a raw NUL is never valid JSON.
+  if (line.starts_with("\xEF\xBB\xBF") || line.find('\0') != std::string_view::npos || !is_valid_utf8_line(line)) {
+    return malformed();
+  }
   RequestSax sax;
   try {
     if (!Json::sax_parse(line.begin(), line.end(), &sax, Json::input_format_t::json, true, false)) return malformed();

@@ -35,6 +35,8 @@ TEST(ReadRequest, RefusesEverythingThatIsNotOneValidRequest) {
       {"vertical tab around", "\v{\"cmd\":\"status\"}\n"},
       {"invalid UTF-8 in an ignored key", "{\"cmd\":\"status\",\"x\":\"\xC3\x28\"}\n"},
       {"invalid UTF-8 in the envelope", "{\"cmd\":\"start\",\"session\":\"s\",\"envelope\":\"\xFF\"}\n"},
+      {"NUL after the value", std::string("{\"cmd\":\"status\"}\0\n", 18)},
+      {"NUL inside a string", std::string("{\"cmd\":\"st\0atus\"}\n", 18)},
       {"invalid UTF-8 outside strings", "{\"cmd\":\"status\"}\xFF\n"},
       {"start without session", "{\"cmd\":\"start\",\"envelope\":{}}\n"},
       {"start with numeric session", "{\"cmd\":\"start\",\"envelope\":{},\"session\":5}\n"},

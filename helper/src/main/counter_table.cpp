@@ -77,7 +77,11 @@ std::optional<std::string> build_counter_script(const std::vector<IpAddress>& ad
 }
 
 std::optional<CounterPair> sum_counter_listing(std::string_view listing) {
-  if (listing.starts_with("\xEF\xBB\xBF") || max_nesting_depth(listing) > kMaxListingDepth) return std::nullopt;
+  // nlohmann would skip a byte order mark and stop at a NUL byte; neither belongs to one JSON value.
+  if (listing.starts_with("\xEF\xBB\xBF") || listing.find('\0') != std::string_view::npos ||
+      max_nesting_depth(listing) > kMaxListingDepth) {
+    return std::nullopt;
+  }
   const nlohmann::json value = nlohmann::json::parse(listing, nullptr, false);
   if (value.is_discarded() || !value.is_object()) return std::nullopt;
   const auto items = value.find("nftables");

@@ -144,6 +144,7 @@ TEST(SumCounterListing, OnlyNonNegativeIntegerBytesOfOutAndInCount) {
       {"not an object", R"([])", std::nullopt},
       {"empty output", "", std::nullopt},
       {"trailing text", R"({"nftables":[]} x)", std::nullopt},
+      {"trailing text after a NUL", std::string(R"({"nftables":[]})") + '\0' + "x", std::nullopt},
       {"too deep", R"({"nftables":[)" + std::string(126, '[') + std::string(126, ']') + "]}", std::nullopt},
       {"deep but allowed", R"({"nftables":[)" + std::string(125, '[') + std::string(125, ']') + "]}", CounterPair{}},
       {"brackets inside strings", R"({"nftables":[{"x":"[[[[\"{{{"}]})", CounterPair{}},

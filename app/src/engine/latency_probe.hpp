@@ -1,0 +1,36 @@
+// The TCP latency probe of one server: connect, time it, close; nothing is sent.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include "select/candidate.hpp"
+
+namespace zorv::engine {
+
+inline constexpr std::uint16_t kProbePort = 443;
+inline constexpr std::chrono::milliseconds kProbeTimeout{1500};
+
+struct LatencyResult {
+  selection::LatencyState state = selection::LatencyState::kFailed;
+  std::uint32_t latency_ms = 0;
+
+  friend bool operator==(const LatencyResult&, const LatencyResult&) = default;
+};
+
+// The socket address of an IP literal: dotted IPv4, or IPv6 bare or in brackets. Never resolves
+// a name: anything else gives none.
+std::optional<sockaddr_storage> probe_address(std::string_view address, std::uint16_t port);
+
+// Blocking; run it on the blocking pool. Measured with the elapsed whole milliseconds (at least
+// 1), or failed when the address is no IP literal, the connect fails or the time-out passes.
+LatencyResult measure_node_latency(std::string_view address, std::uint16_t port = kProbePort,
+                                   std::chrono::milliseconds timeout = kProbeTimeout);
+
+}  // namespace zorv::engine

@@ -126,10 +126,17 @@ TEST(ImportConfig, EveryRefusedSchemeNamesItselfLowerCased) {
 }
 
 TEST(ImportConfig, SizeCountsCharactersNotBytes) {
-  // 65536 two-byte characters (131072 bytes) pass the size test and fail later, on the format.
-  const ImportResult got = import_config(repeat("\xC3\xA9", 65536));
-  ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error().code, UNRECOGNIZED_FORMAT);
+  // 65536 characters, most of them two bytes long: far more bytes than the limit, still imported.
+  const std::string link = "trojan://p@h.example:443#";
+  const std::string text = link + repeat("\xC3\xA9", 65536 - link.size());
+  ASSERT_GT(text.size(), kMaxImportScalars);
+  const ImportResult got = import_config(text);
+  ASSERT_TRUE(got.ok()) << import_error_code_name(got.error().code);
+  EXPECT_EQ(got->suggested_name, repeat("\xC3\xA9", 64));
+
+  const ImportResult one_more = import_config(text + "\xC3\xA9");
+  ASSERT_FALSE(one_more.ok());
+  EXPECT_EQ(one_more.error().code, TOO_LARGE);
 }
 
 // Not a rule of the import's contract (its input is UTF-8 by promise) but our guard: bytes that

@@ -1,9 +1,90 @@
+#include <array>
+
+#include "import/display_text.hpp"
 #include "import/handlers.hpp"
+#include "import/link_options.hpp"
+#include "import/tls_params.hpp"
+#include "import/transport_params.hpp"
 
 namespace zorv::importer {
+namespace {
 
-ImportResult import_trojan_link(const ShareLink& /*link*/) {
-  return import_error(ImportErrorCode::UNSUPPORTED_PROTOCOL, "trojan");
+using enum ImportErrorCode;
+
+constexpr std::array<std::string_view, 7> kTrojanParamKeys = {"type", "security", "headertype", "flow",
+                                                              "encryption", "peer", "ws"};
+constexpr std::array<std::string_view, 1> kWsPathAlias = {"wspath"};
+
+bool is_trojan_network(std::string_view network) {
+  return network == "tcp" || network == "ws" || network == "grpc" || network == "httpupgrade";
+}
+
+// Refusals that need only the link's own query, in the order users meet them in the message.
+ImportStatus check_trojan_options(const QueryMap& query, std::string_view network) {
+  if (const std::string security = query_value_lowered(query, "security"); !security.empty() && security != "tls") {
+    return import_error(UNSUPPORTED_OPTION, "security=" + security);
+  }
+  if (!is_trojan_network(network)) return import_error(UNSUPPORTED_OPTION, "type=" + std::string(network));
+  if (const std::string header = query_value_lowered(query, "headertype"); !header.empty() && header != "none") {
+    return import_error(UNSUPPORTED_OPTION, "headerType=" + header);
+  }
+  if (has_non_empty(query, "flow")) return import_error(UNSUPPORTED_OPTION, "flow");
+  if (const std::string encryption = query_value_lowered(query, "encryption"); !encryption.empty() && encryption != "none") {
+    return import_error(UNSUPPORTED_OPTION, "encryption");
+  }
+  if (parse_query_flag(query_value(query, "ws")) && network != "ws") return import_error(UNSUPPORTED_OPTION, "ws");
+  return {};
+}
+
+}  // namespace
+
+ImportResult import_trojan_link(const ShareLink& link) {
+  if (!link.user_info || link.user_info->empty()) return import_error(MISSING_FIELD, "password");
+  if (!link.port) return import_error(MISSING_FIELD, "port");
+  const std::uint16_t port = *link.port;
+
+  // The shared readers see the older parameter names under the current ones; the ignored list is
+  // still computed from what the link itself carried.
+  QueryMap working = link.query;
+  std::string network = query_value_lowered(working, "type");
+  if (network.empty() || network == "raw") network = "tcp";
+  if (auto options = check_trojan_options(working, network); !options) return std::move(options).error();
+
+  bool wspath_used = false;
+  if (network == "ws" && !has_non_empty(working, "path") && has_non_empty(working, "wspath")) {
+    working["path"] = working["wspath"];
+    wspath_used = true;
+  }
+  if (!has_non_empty(working, "sni") && has_non_empty(working, "peer")) working["sni"] = working["peer"];
+
+  auto server = read_tls_params(link.host, port, true, working);
+  if (!server) return std::move(server).error();
+  const auto insecure_entry = server->find("allowInsecure");
+  const bool insecure = insecure_entry != server->end() && insecure_entry->is_boolean() && insecure_entry->get<bool>();
+
+  auto transport = read_transport_params(network, working, *server);
+  if (!transport) return std::move(transport).error();
+
+  nlohmann::json config = {
+      {"transport", "TROJAN"},
+      {"protocol", "trojan"},
+      {"network", network},
+      {"security", "tls"},
+      {"server", std::move(*server)},
+      {"user", {{"password", *link.user_info}}},
+  };
+  const KeyList consumed = *transport ? (*transport)->consumed_keys : KeyList{};
+  if (*transport) config[std::string((*transport)->config_key)] = (*transport)->block;
+
+  const KnownKeys known =
+      collect_known_params({kTrojanParamKeys, wspath_used ? KeyList{kWsPathAlias} : KeyList{}, kTlsParamKeys, consumed});
+  ImportPreview preview = finish_link_import(link, PayloadTransport::kTrojan, std::move(config), port, known, insecure);
+  if (auto name = clean_display_name(link.fragment)) {
+    preview.suggested_name = std::move(*name);
+  } else {
+    preview.suggested_name = preview.protocol_display_name + " " + link.host;
+  }
+  return preview;
 }
 
 }  // namespace zorv::importer

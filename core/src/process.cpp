@@ -301,6 +301,10 @@ Result<RunOutput> PosixProcessRunner::run(const ProcessCommand& command, std::st
       if (::poll(fds, count, -1) < 0) {
         if (errno == EINTR) continue;
         input_error = errno;
+        // Closing our ends lets a child blocked on a full pipe end instead of waiting for ever.
+        in.reset();
+        out.reset();
+        err.reset();
         break;
       }
       for (nfds_t i = 0; i < count; ++i) {

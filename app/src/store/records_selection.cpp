@@ -27,7 +27,7 @@ class SelectionParts {
     }
     if (event.kind == EventKind::kString) {
       id_state_ = IdState::kText;
-      id_ = std::move(*event.text);
+      id_ = *event.text;
       return true;
     }
     return reader.fail_type(event, "a string or null");

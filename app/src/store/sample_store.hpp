@@ -2,6 +2,7 @@
 // deterministic: the same sizes always give the same store.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,7 +35,7 @@ inline ConfigRecord config_record(std::size_t i) {
     r.expires_at = 1'800'000'000'000;
   }
   r.display_name = "Server\t" + n + "/\x01";
-  r.encrypted_payload = std::string(200, 'Q') + "==";
+  r.encrypted_payload = std::string(558, 'Q') + "==";  // a sealed payload of about 420 bytes
   r.payload_format = i % 2 ? "imported-connect-v1" : "zorv-catalog-v2";
   r.selection_policy = kAllRecordSelectionPolicies[i % 3];
   r.status = kAllRecordStatuses[i % 5];
@@ -47,18 +48,19 @@ inline ConfigRecord config_record(std::size_t i) {
   return r;
 }
 
-inline NetworkStats network_stats(std::size_t i) {
+// One network with `configs` ConfigStats entries, two protocols and one location.
+inline NetworkStats network_stats(std::size_t i, std::size_t configs) {
   NetworkStats s;
   if (i % 2) s.last_good_config_id = "cfg-" + std::to_string(i);
   s.last_good_at = 1'700'000'000'000 + static_cast<std::int64_t>(i);
-  for (std::size_t k = 0; k < 3; ++k) {
+  for (std::size_t k = 0; k < configs; ++k) {
     ConfigStats c;
     c.successes = static_cast<std::uint32_t>(i + k);
     c.failures = 4294967295u;
-    c.consecutive_failures = static_cast<std::uint32_t>(k);
-    if (k != 1) c.ewma_connect_ms = k == 0 ? 812.0 : 0.1 * static_cast<double>(i) + 2.5e-6;
-    if (k == 2) c.cooldown_until = 1'700'000'060'000;
-    s.configs.emplace("cfg-" + std::to_string(i * 3 + k), c);
+    c.consecutive_failures = static_cast<std::uint32_t>(k % 3);
+    if (k % 3 != 1) c.ewma_connect_ms = k % 3 == 0 ? 812.0 : 0.1 * static_cast<double>(i + k) + 2.5e-6;
+    if (k % 3 == 2) c.cooldown_until = 1'700'000'060'000;
+    s.configs.emplace("cfg-" + std::to_string(k), c);
   }
   ProtocolStats p;
   p.failures = 3;
@@ -91,8 +93,9 @@ inline ServerList server_list(std::size_t i) {
   return l;
 }
 
-// A store with every one of its 35 fields away from its default.
-inline StoreData full_store(std::size_t records, std::size_t networks, std::size_t lists) {
+// A store with every one of its 35 fields away from its default: `records` configurations,
+// `config_stats` ConfigStats entries spread over networks of up to 100 each, `lists` server lists.
+inline StoreData full_store(std::size_t records, std::size_t config_stats, std::size_t lists) {
   StoreData d;
   d.schema = 1;
   for (std::size_t i = 0; i < records; ++i) d.records.push_back(config_record(i));
@@ -101,7 +104,10 @@ inline StoreData full_store(std::size_t records, std::size_t networks, std::size
   d.subscription = {"premium", "2027-01-01T00:00:00Z"};
   d.selection = Selection::location("location-v1:country:de");
   d.failure_streak = {"location-v1:name:berlin", 2};
-  for (std::size_t i = 0; i < networks; ++i) d.stats.emplace("net-" + std::to_string(i), network_stats(i));
+  for (std::size_t i = 0; i * 100 < config_stats; ++i) {
+    const std::size_t configs = std::min<std::size_t>(100, config_stats - i * 100);
+    d.stats.emplace("net-" + std::to_string(i), network_stats(i, configs));
+  }
   d.outbox.push_back(nlohmann::json::parse(R"({"sessionId":"s","bytes":18446744073709551615,"ms":-1,"r":0.5})"));
   d.outbox.push_back(nullptr);
   d.active_session = ActiveSession{"s", "a", "cfg-0", "net-0", NetworkType::kCellular, 1, -2, std::nullopt, 3};

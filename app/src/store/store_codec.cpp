@@ -20,7 +20,7 @@ class FreeFormFrame final : public Frame {
   explicit FreeFormFrame(nlohmann::json& target) : target_(target) {}
 
   bool on_key(StoreReader&, std::string& key) override {
-    key_ = std::move(key);
+    key_ = key;
     return true;
   }
   bool on_value(StoreReader& reader, const Event& event) override {
@@ -47,7 +47,7 @@ bool Codec<nlohmann::json>::read(StoreReader& reader, nlohmann::json& target, co
     case EventKind::kInteger: target = event.integer; return true;
     case EventKind::kUnsigned: target = event.unsigned_integer; return true;
     case EventKind::kFloat: target = event.floating; return true;
-    case EventKind::kString: target = std::move(*event.text); return true;
+    case EventKind::kString: target = *event.text; return true;
     case EventKind::kObject: target = nlohmann::json::object(); break;
     case EventKind::kArray: target = nlohmann::json::array(); break;
   }

@@ -46,7 +46,7 @@ template <>
 struct Codec<std::string> {
   static bool read(StoreReader& reader, std::string& target, const Event& event) {
     if (event.kind != EventKind::kString) return reader.fail_type(event, "a string");
-    target = std::move(*event.text);
+    target = *event.text;
     return true;
   }
   static void write(StoreWriter& writer, const std::string& value) { writer.text(value); }
@@ -161,7 +161,7 @@ struct KeyCodec;
 template <>
 struct KeyCodec<std::string> {
   static bool read(StoreReader&, std::string& key, std::string& target) {
-    target = std::move(key);
+    target = key;
     return true;
   }
   static std::string_view text(const std::string& key) { return key; }

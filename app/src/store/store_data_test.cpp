@@ -134,7 +134,7 @@ TEST(StoreDataForm, DepthLimitAndSkippedDepth) {
 }
 
 TEST(StoreDataForm, FullStoreRoundTrips) {
-  const StoreData full = sample::full_store(25, 10, 4);
+  const StoreData full = sample::full_store(25, 250, 4);
   const std::string text = serialize_store_data(full);
   auto read = deserialize_store_data(text);
   ASSERT_TRUE(read.ok()) << read.error().detail;

@@ -30,7 +30,9 @@ struct Event {
   std::int64_t integer = 0;             // kInteger: negative values only
   std::uint64_t unsigned_integer = 0;   // kUnsigned: every value from 0 up
   double floating = 0;                  // kFloat: any number with a fraction or an exponent, or beyond 64 bits
-  std::string* text = nullptr;          // kString: a codec may move the text out
+  // kString: the parser's own buffer. Codecs copy it: moving it out would make the parser
+  // regrow its buffer for every string.
+  std::string* text = nullptr;
 
   bool is_container() const { return kind == EventKind::kObject || kind == EventKind::kArray; }
 };

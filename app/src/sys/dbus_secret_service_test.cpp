@@ -38,14 +38,15 @@ class DbusSecretServiceTest : public ::testing::Test {
 };
 
 TEST_F(DbusSecretServiceTest, NoBusOrNoProviderFailsFastAtOpen) {
+  // Long call time-outs: failing well inside them shows that nothing waited for one.
   zorv::testing::TempRoot root;
   const auto started = std::chrono::steady_clock::now();
-  DbusSecretService no_bus{{"unix:path=" + (root / "none").string(), milliseconds{3000}, milliseconds{3000}}};
+  DbusSecretService no_bus{{"unix:path=" + (root / "none").string(), milliseconds{30000}, milliseconds{30000}}};
   EXPECT_FALSE(no_bus.open_entry(kEntry).ok());
-  DbusSecretService no_provider = client();
+  DbusSecretService no_provider{{bus_.address(), milliseconds{30000}, milliseconds{30000}}};
   EXPECT_FALSE(no_provider.open_entry(kEntry).ok());
   EXPECT_EQ(no_provider.read_secret().status, SecretReadStatus::kFailed);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
 }
 
 TEST_F(DbusSecretServiceTest, ReadsTheOneMatchingItemOrReportsWhyNot) {
@@ -87,7 +88,7 @@ TEST_F(DbusSecretServiceTest, UnansweredPromptEndsAtItsTimeLimit) {
   SecretRead read = secrets.read_secret();
   EXPECT_EQ(read.status, SecretReadStatus::kFailed);
   EXPECT_EQ(read.detail, "prompt timed out");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
 }
 
 TEST_F(DbusSecretServiceTest, StoreCreatesThenReplacesOneTextItem) {

@@ -55,6 +55,43 @@ TEST(ImportThenMap, ImportedPayloadsMap) {
        "awg.conf",
        {{"type", "wireguard"}, {"mtu", 1280}, {"address", {"10.8.0.3/32"}}},
        {}},
+      // The REALITY import always writes "flow", empty when the link has none: that means no flow.
+      {"vless reality without flow",
+       "vless://b831381d-6324-4d53-ad4f-8cda48b30811@203.0.113.10:443?security=reality"
+       "&pbk=Z84J2IelR9ch3k8VtlVhhs5ycBUlXA7wHBWcBrjqnAw&sid=6ba85179e30d4fc2&sni=www.example.com&fp=chrome#R",
+       nullptr,
+       {{"type", "vless"}, {"server", "203.0.113.10"}, {"packet_encoding", "xudp"},
+        {"tls", {{"enabled", true}, {"server_name", "www.example.com"},
+                 {"utls", {{"enabled", true}, {"fingerprint", "chrome"}}},
+                 {"reality", {{"enabled", true}, {"public_key", "Z84J2IelR9ch3k8VtlVhhs5ycBUlXA7wHBWcBrjqnAw"},
+                              {"short_id", "6ba85179e30d4fc2"}}}}}},
+       {"flow", "transport"}},
+      {"vless reality with vision",
+       "vless://b831381d-6324-4d53-ad4f-8cda48b30811@203.0.113.10:443?security=reality&flow=xtls-rprx-vision"
+       "&pbk=Z84J2IelR9ch3k8VtlVhhs5ycBUlXA7wHBWcBrjqnAw&sid=6ba85179e30d4fc2&sni=www.example.com#R",
+       nullptr,
+       {{"type", "vless"}, {"flow", "xtls-rprx-vision"}},
+       {}},
+      {"vless websocket tls",
+       "vless://b831381d-6324-4d53-ad4f-8cda48b30811@cdn.example.com:443?security=tls&type=ws&path=%2Fws"
+       "&sni=cdn.example.com#W",
+       nullptr,
+       {{"type", "vless"}, {"server", "192.0.2.1"},
+        {"transport", {{"type", "ws"}, {"path", "/ws"}, {"headers", {{"Host", "cdn.example.com"}}}}}},
+       {"flow"}},
+      {"trojan", "trojan://secret@203.0.113.70:443?sni=trojan.example.org#T", nullptr,
+       {{"type", "trojan"}, {"server", "203.0.113.70"}, {"password", "secret"}},
+       {"transport", "uuid"}},
+      {"openvpn profile with two remotes",
+       "client\ndev tun\nproto udp\nremote 203.0.113.80 1194\nremote vpn2.example.com 443 tcp\n"
+       "<ca>\n-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n</ca>\n"
+       "<cert>\n-----BEGIN CERTIFICATE-----\nMIIC\n-----END CERTIFICATE-----\n</cert>\n"
+       "<key>\n-----BEGIN PRIVATE KEY-----\nMIID\n-----END PRIVATE KEY-----\n</key>\n",
+       "office.ovpn",
+       {{"type", "openvpn-client"}, {"tag", "ovpn-ep"},
+        {"servers", {{{"server", "203.0.113.80"}, {"server_port", 1194}, {"network", "udp"}},
+                     {{"server", "192.0.2.1"}, {"server_port", 443}, {"network", "tcp"}}}}},
+       {"server", "detour"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

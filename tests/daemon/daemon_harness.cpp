@@ -127,7 +127,8 @@ ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<s
   if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) return {};
   std::vector<std::string> env_storage;
   for (char** e = environ; *e != nullptr; ++e) env_storage.emplace_back(*e);
-  env_storage.insert(env_storage.end(), extra_env.begin(), extra_env.end());
+  // getenv and execvpe take the first match, so the test's own settings go in front.
+  env_storage.insert(env_storage.begin(), extra_env.begin(), extra_env.end());
   std::vector<char*> env;
   for (std::string& e : env_storage) env.push_back(e.data());
   env.push_back(nullptr);
@@ -185,10 +186,14 @@ void DaemonTest::TearDown() {
   }
 }
 
-void DaemonTest::start_daemon(const std::vector<std::string>& extra_env, const std::string& program) {
+void DaemonTest::start_daemon(const std::vector<std::string>& extra_env, const std::string& program,
+                              bool override_sing_box) {
   std::vector<std::string> env_storage;
-  for (char** e = environ; *e != nullptr; ++e) env_storage.emplace_back(*e);
-  env_storage.push_back(std::string("ZORV_SING_BOX=") + ZORV_STAND_IN_BINARY);
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string_view(*e).starts_with("ZORV_SING_BOX=")) continue;
+    env_storage.emplace_back(*e);
+  }
+  if (override_sing_box) env_storage.push_back(std::string("ZORV_SING_BOX=") + ZORV_STAND_IN_BINARY);
   env_storage.push_back("ZORV_STAND_IN_DIR=" + stand_in_dir_.string());
   env_storage.push_back("ZORV_STAND_IN_SCENARIO=@" + (stand_in_dir_ / "scenario").string());
   // getenv takes the first match, so the test's own settings go in front.
@@ -208,11 +213,14 @@ void DaemonTest::start_daemon(const std::vector<std::string>& extra_env, const s
     ::_exit(127);
   }
   ::close(log_fd);
+  const pid_t pid = daemon_pid_;
   wait_until(
-      [] {
+      [pid] {
         const int fd = connect_socket();
         if (fd >= 0) ::close(fd);
-        return fd >= 0;
+        siginfo_t info{};
+        const bool ended = ::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+        return fd >= 0 || ended;  // an ended daemon stays unreaped for wait_daemon_exit
       },
       std::chrono::seconds(5));
 }

@@ -49,8 +49,10 @@ class DaemonTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Starts "<program> serve" with the stand-in as sing-box and waits for its socket.
-  void start_daemon(const std::vector<std::string>& extra_env = {}, const std::string& program = ZORV_HELPER_BINARY);
+  // Starts "<program> serve" and waits for its socket; sing-box is the stand-in through
+  // ZORV_SING_BOX unless override_sing_box is false.
+  void start_daemon(const std::vector<std::string>& extra_env = {}, const std::string& program = ZORV_HELPER_BINARY,
+                    bool override_sing_box = true);
   void set_scenario(const std::string& scenario);
   // Kills the daemon (it handles no signal of its own) and reaps it; its exit status.
   int stop_daemon();

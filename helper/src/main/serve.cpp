@@ -41,7 +41,7 @@ std::string choose_sing_box_path(const char* override_value, const std::optional
 
 int serve(HelperSeams seams, const char* sing_box_override) {
   Logger& log = seams.log;
-  const DaemonPaths& paths = seams.paths;
+  const DaemonPaths paths = seams.paths;  // a copy: seams move into the context below
   const std::string sing_box_path = choose_sing_box_path(sing_box_override, own_executable_path());
   std::error_code missing;
   if (!std::filesystem::exists(sing_box_path, missing)) {

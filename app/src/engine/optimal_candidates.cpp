@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "engine/config_order.hpp"
@@ -118,10 +119,9 @@ void apply_site_mark(SelectionCandidate& c, const OptimalSnapshot& s, const Cloc
   if (c.poor) c.blocked = true;
 }
 
-void apply_policy(SelectionCandidate& c, const RankingEntry& entry, const OptimalSnapshot& s, const Clock& clock) {
-  if (!s.policy) return;
-  const selection::PolicyNode* node =
-      selection::find_entry_by_title(s.policy->nodes, entry.node_id.value_or(""), entry.name);
+void apply_policy(SelectionCandidate& c, const RankingEntry& entry, const OptimalSnapshot& s,
+                  const selection::PolicyNodeIndex& nodes, const Clock& clock) {
+  const selection::PolicyNode* node = nodes.find(entry.node_id.value_or(""), entry.name);
   if (node == nullptr) return;
   const NodeWeighting w = weigh_policy_node(*node, *s.policy, clock.now_ms());
   c.busy = w.busy;
@@ -130,15 +130,39 @@ void apply_policy(SelectionCandidate& c, const RankingEntry& entry, const Optima
   c.weight = node->weight;
 }
 
-void apply_hint(SelectionCandidate& c, const RankingEntry& entry, const selection::SelectionHint& hint) {
-  const std::string_view node_id = entry.node_id ? std::string_view(*entry.node_id) : std::string_view();
-  const std::string_view name_rest = selection::split_flag_prefix(entry.name).rest;
-  for (const selection::HintRow& row : hint.nodes) {
-    const bool matches = row.node == node_id || selection::split_flag_prefix(row.node).rest == name_rest;
-    if (!matches || std::isnan(row.ok_share)) continue;
-    if (!c.ok_share || row.ok_share > *c.ok_share) c.ok_share = row.ok_share;
+// The largest share per row node and per row node without its flag: a row matches a server by
+// its node id or by its name, both without flags.
+class HintShares {
+ public:
+  explicit HintShares(const selection::SelectionHint& hint) {
+    for (const selection::HintRow& row : hint.nodes) {
+      if (std::isnan(row.ok_share)) continue;
+      raise(by_node_, row.node, row.ok_share);
+      raise(by_rest_, selection::split_flag_prefix(row.node).rest, row.ok_share);
+    }
   }
-}
+
+  std::optional<double> share_of(const RankingEntry& entry) const {
+    std::optional<double> best;
+    const std::string_view node_id = entry.node_id ? std::string_view(*entry.node_id) : std::string_view();
+    for (const auto& [map, key] : {std::pair{&by_node_, node_id},
+                                   std::pair{&by_rest_, selection::split_flag_prefix(entry.name).rest}}) {
+      const auto it = map->find(key);
+      if (it != map->end() && (!best || it->second > *best)) best = it->second;
+    }
+    return best;
+  }
+
+ private:
+  using ShareMap = std::unordered_map<std::string_view, double>;
+  static void raise(ShareMap& map, std::string_view key, double share) {
+    const auto [it, inserted] = map.try_emplace(key, share);
+    if (!inserted && share > it->second) it->second = share;
+  }
+
+  ShareMap by_node_;
+  ShareMap by_rest_;
+};
 
 }  // namespace
 
@@ -166,6 +190,10 @@ std::vector<SelectionCandidate> build_optimal_candidates(const OptimalSnapshot& 
   if (snapshot.hint_text) {
     hint = selection::read_selection_hint(*snapshot.hint_text, snapshot.network_kind, clock.now_ms());
   }
+  std::optional<HintShares> shares;
+  if (hint) shares.emplace(*hint);
+  std::optional<selection::PolicyNodeIndex> policy_nodes;
+  if (snapshot.policy) policy_nodes.emplace(snapshot.policy->nodes);
   const auto hysteria2_first = hysteria2_first_nodes(snapshot, clock.now_ms());
 
   candidates.reserve(snapshot.entries.size());
@@ -183,10 +211,10 @@ std::vector<SelectionCandidate> build_optimal_candidates(const OptimalSnapshot& 
     apply_statistics(c, snapshot.stats, clock);
     c.paid_tier = entry.tier == "VIP" || entry.tier == "PREMIUM";
     apply_site_mark(c, snapshot, clock);
-    apply_policy(c, entry, snapshot, clock);
+    if (policy_nodes) apply_policy(c, entry, snapshot, *policy_nodes, clock);
     c.tier = json::parse_tier_name(entry.tier ? std::optional<std::string_view>(*entry.tier) : std::nullopt);
     c.tier_checked = 1;
-    if (hint) apply_hint(c, entry, *hint);
+    if (shares) c.ok_share = shares->share_of(entry);
     candidates.push_back(std::move(c));
   }
   return candidates;

@@ -163,4 +163,23 @@ const PolicyNode* find_entry_by_title(std::span<const PolicyNode> nodes, std::st
   return nullptr;
 }
 
+PolicyNodeIndex::PolicyNodeIndex(std::span<const PolicyNode> nodes) : nodes_(nodes) {
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    by_name_.try_emplace(nodes[i].name, i);
+    for (const std::string& title : nodes[i].titles) {
+      by_title_rest_.try_emplace(split_flag_prefix(title).rest, i);
+    }
+  }
+}
+
+const PolicyNode* PolicyNodeIndex::find(std::string_view name, std::string_view title) const {
+  std::size_t first = nodes_.size();
+  auto consider = [&first](const std::unordered_map<std::string_view, std::size_t>& map, std::string_view key) {
+    if (const auto it = map.find(key); it != map.end() && it->second < first) first = it->second;
+  };
+  consider(by_name_, name);
+  consider(by_title_rest_, split_flag_prefix(title).rest);
+  return first < nodes_.size() ? &nodes_[first] : nullptr;
+}
+
 }  // namespace zorv::selection

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "select/selection_policy.hpp"
 
@@ -42,6 +43,21 @@ std::string make_location_key(std::string_view title, std::optional<std::string_
 // once a leading flag is dropped from both; nullptr when none does.
 const PolicyNode* find_entry_by_title(std::span<const PolicyNode> nodes, std::string_view name,
                                       std::string_view title);
+
+// find_entry_by_title over many titles: the same answers from hash look-ups. It borrows the
+// nodes, which must outlive it unchanged.
+class PolicyNodeIndex {
+ public:
+  explicit PolicyNodeIndex(std::span<const PolicyNode> nodes);
+  const PolicyNode* find(std::string_view name, std::string_view title) const;
+
+ private:
+  std::span<const PolicyNode> nodes_;
+  // The first node, in list order, with that name or title without its flag (equal titles have
+  // equal rests, so the rest alone covers both title tests).
+  std::unordered_map<std::string_view, std::size_t> by_name_;
+  std::unordered_map<std::string_view, std::size_t> by_title_rest_;
+};
 
 // Full Unicode case mappings of a whole UTF-8 string (root locale; lower-casing applies the
 // final-sigma rule). Ill-formed bytes come back as U+FFFD.

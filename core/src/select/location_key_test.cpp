@@ -95,6 +95,7 @@ TEST(FindEntryByTitleTest, ByNameThenTitlesFirstMatchWins) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(find_entry_by_title(nodes, c.node_name, c.title), c.want);
+    EXPECT_EQ(PolicyNodeIndex(nodes).find(c.node_name, c.title), c.want);
   }
   EXPECT_EQ(find_entry_by_title({}, "x", "y"), nullptr);
 }

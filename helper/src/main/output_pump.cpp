@@ -37,6 +37,7 @@ void pump_tunnel_output(UniqueFd pipe, const std::shared_ptr<OutputRing>& ring) 
       if (line.size() < kKeptLineBytes) line.append(piece.substr(0, kKeptLineBytes - line.size()));
       line_open = true;
       if (newline == std::string_view::npos) break;
+      line += '\n';
       ring->append(normalize_output_line(line));
       line.clear();
       line_open = false;

@@ -5,8 +5,10 @@
 namespace zorv::helper {
 
 std::string normalize_output_line(std::string_view raw_line) {
-  if (raw_line.ends_with('\n')) raw_line.remove_suffix(1);
-  if (raw_line.ends_with('\r')) raw_line.remove_suffix(1);
+  if (raw_line.ends_with('\n')) {
+    raw_line.remove_suffix(1);
+    if (raw_line.ends_with('\r')) raw_line.remove_suffix(1);
+  }
   const std::string valid = text::to_valid_utf8(raw_line);
   return std::string(text::cut_scalars(valid, kOutputLineScalars));
 }

@@ -14,7 +14,7 @@ namespace zorv::helper {
 inline constexpr std::size_t kOutputRingLines = 40;
 inline constexpr std::size_t kOutputLineScalars = 400;
 
-// One line as kept: the trailing "\n" and then a "\r" removed, ill-formed bytes as U+FFFD, cut to
+// One line as kept: a trailing "\n" and then a "\r" before it removed, ill-formed bytes as U+FFFD, cut to
 // the first 400 characters.
 std::string normalize_output_line(std::string_view raw_line);
 

@@ -43,6 +43,10 @@ struct EligibilityFilter {
   bool retry = false;
 };
 
+// The names under which the location connect knows these two.
+using ConfigCandidate = RecordView;
+using CandidateFilter = EligibilityFilter;
+
 // A cursor over a list of views; each call advances past every entry it examines.
 struct RecordCursor {
   std::span<const RecordView> items;

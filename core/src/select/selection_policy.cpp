@@ -202,4 +202,27 @@ std::optional<SelectionHint> read_selection_hint(std::string_view text, std::str
   return hint;
 }
 
+namespace {
+
+std::optional<std::string> compact_text(const nlohmann::json& value) {
+  try {
+    return value.dump();
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;  // a string that is not UTF-8
+  }
+}
+
+}  // namespace
+
+std::optional<SelectionPolicy> read_stored_selection_policy(const nlohmann::json& stored, std::int64_t now_ms) {
+  const auto text = compact_text(stored);
+  return text ? read_selection_policy(*text, now_ms) : std::nullopt;
+}
+
+std::optional<SelectionHint> read_stored_selection_hint(const nlohmann::json& stored, std::string_view network,
+                                                        std::int64_t now_ms) {
+  const auto text = compact_text(stored);
+  return text ? read_selection_hint(*text, network, now_ms) : std::nullopt;
+}
+
 }  // namespace zorv::selection

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace zorv::selection {
 
 inline constexpr std::size_t kMaxPolicyBytes = 262'144;
@@ -72,5 +74,11 @@ std::optional<SelectionPolicy> read_selection_policy(std::string_view text, std:
 
 // As above for a hint; `network` is the kind asked for ("WIFI", ...), matched in ASCII case.
 std::optional<SelectionHint> read_selection_hint(std::string_view text, std::string_view network, std::int64_t now_ms);
+
+// The store keeps both documents as the JSON values received; every use reads them again with
+// the current time. A value that cannot be written as JSON text gives none.
+std::optional<SelectionPolicy> read_stored_selection_policy(const nlohmann::json& stored, std::int64_t now_ms);
+std::optional<SelectionHint> read_stored_selection_hint(const nlohmann::json& stored, std::string_view network,
+                                                        std::int64_t now_ms);
 
 }  // namespace zorv::selection

@@ -217,5 +217,20 @@ TEST(ReadSelectionHintTest, SizeLimitAndPositionalRow) {
   EXPECT_FALSE(read_selection_hint(padded + " ", "WIFI", kNow).has_value());
 }
 
+TEST(ReadStoredDocumentsTest, StoredValuesAreReadAgainWithTheCurrentTime) {
+  const nlohmann::json policy = nlohmann::json::parse(policy_doc().dump());
+  EXPECT_TRUE(read_stored_selection_policy(policy, kNow).has_value());
+  // The clock moved back: the stored policy now lies too far in the future.
+  EXPECT_FALSE(read_stored_selection_policy(policy, kNow - 1000 - 60001).has_value());
+
+  const nlohmann::json hint = nlohmann::json::parse(hint_doc().dump());
+  EXPECT_TRUE(read_stored_selection_hint(hint, "WIFI", kNow).has_value());
+  EXPECT_FALSE(read_stored_selection_hint(hint, "ETHERNET", kNow).has_value());
+
+  nlohmann::json broken = hint;
+  broken["country"] = std::string("\xFF");
+  EXPECT_FALSE(read_stored_selection_hint(broken, "WIFI", kNow).has_value()) << "cannot be written as JSON text";
+}
+
 }  // namespace
 }  // namespace zorv::selection

@@ -1,5 +1,6 @@
 #include "main/tunnel_child.hpp"
 
+#include <poll.h>
 #include <signal.h>
 
 #include <thread>
@@ -16,11 +17,21 @@ std::optional<ExitStatus> TunnelChild::try_wait() {
   return exit_status_;
 }
 
+// One poll interval, cut short when the process descriptor reports the exit, so that a sing-box
+// that honours SIGTERM at once does not cost a whole interval.
+void TunnelChild::wait_a_moment() {
+  if (process_fd_.valid()) {
+    pollfd exited{process_fd_.get(), POLLIN, 0};
+    if (::poll(&exited, 1, static_cast<int>(kStopPollInterval.count())) >= 0) return;
+  }
+  std::this_thread::sleep_for(kStopPollInterval);
+}
+
 void TunnelChild::stop(const Clock& clock) {
   if (!exit_status_) {
     process_->send_signal(SIGTERM);
     const auto grace_ends = clock.monotonic_now() + kStopGracePeriod;
-    while (!try_wait() && clock.monotonic_now() < grace_ends) std::this_thread::sleep_for(kStopPollInterval);
+    while (!try_wait() && clock.monotonic_now() < grace_ends) wait_a_moment();
   }
   if (!try_wait()) {
     // The process is not reaped yet, so its id cannot have been reused; the descriptor is still

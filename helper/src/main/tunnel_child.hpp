@@ -29,6 +29,8 @@ class TunnelChild {
   void stop(const Clock& clock);
 
  private:
+  void wait_a_moment();
+
   std::unique_ptr<ChildProcess> process_;
   UniqueFd process_fd_;
   std::optional<ExitStatus> exit_status_;

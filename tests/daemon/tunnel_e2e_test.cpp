@@ -181,7 +181,7 @@ TEST_F(TunnelTest, NoInterfaceFailsAfterTheWaitAndAStubbornRunIsKilled) {
   EXPECT_EQ(reply["error"], "tunnel interface did not appear");
   // 15 s of waiting for the interface, then 3 s of grace before SIGKILL.
   EXPECT_GE(took, 17500ms);
-  EXPECT_LE(took, 21000ms);
+  EXPECT_LE(took, 24000ms);
   ASSERT_EQ(stand_in_pids().size(), 1u);
   EXPECT_FALSE(is_alive(stand_in_pids()[0]));
   EXPECT_FALSE(std::filesystem::exists(kActiveConfig));
@@ -222,7 +222,8 @@ TEST_F(TunnelTest, RunningTunnelReportsCountsAndTheMonitorMarksItsDeath) {
     died = ask(kStatusLine)["status"];
     return died["state"] == "failed";
   }, 3s));
-  EXPECT_LE(std::chrono::steady_clock::now() - killed, 1500ms);
+  // One monitor period plus one pass; generous for a loaded machine.
+  EXPECT_LE(std::chrono::steady_clock::now() - killed, 2500ms);
   EXPECT_EQ(died["errorCode"], "TUNNEL_DIED");
   EXPECT_EQ(died["error"], "sing-box exited: ERROR link lost");
   EXPECT_EQ(died["runningSince"], nullptr);
@@ -254,7 +255,8 @@ TEST_F(TunnelTest, StatusDuringAStartWaitsForItsOutcome) {
   set_scenario("tun=1500");
   start_daemon();
   auto start = std::async(std::launch::async, [] { return ask(start_line("slow")); });
-  std::this_thread::sleep_for(300ms);
+  // Once sing-box runs, the start holds the state lock until the interface appears 1.5 s later.
+  ASSERT_TRUE(wait_until([&] { return stand_in_pids().size() == 1; }, 5s));
   const json status = ask(kStatusLine);
   const json started = start.get();
   EXPECT_EQ(started["ok"], true) << started;

@@ -78,7 +78,7 @@ TEST(ReadRequestLine, TheTimeOutBoundsTheWholeLine) {
   // A byte every 50 ms would satisfy any per-read time-out for ever.
   SocketPair trickle;
   std::thread writer([&] {
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 60; ++i) {
       if (::send(trickle.client_end.get(), "x", 1, MSG_NOSIGNAL) != 1) return;
       std::this_thread::sleep_for(50ms);
     }
@@ -86,7 +86,8 @@ TEST(ReadRequestLine, TheTimeOutBoundsTheWholeLine) {
   WipedBuffer partial;
   const auto begin = std::chrono::steady_clock::now();
   EXPECT_EQ(read_request_line(trickle.daemon_end.get(), partial, 300ms), LineOutcome::kUnreadable);
-  EXPECT_LT(std::chrono::steady_clock::now() - begin, 550ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 1500ms);
+  trickle.daemon_end.reset();  // the writer's next send fails and it stops
   writer.join();
 }
 

@@ -31,13 +31,17 @@ ImportResultOf<nlohmann::json> read_tls_params(std::string_view host, std::uint1
   }
   if (auto pinned = reject_cert_pin_params(query); !pinned) return std::move(pinned).error();
 
-  nlohmann::json server = {
-      {"host", std::string(host)}, {"port", port}, {"udpReady", true}, {"ipv6Ready", false}};
+  // Built member by member: nlohmann's initializer lists build and copy a temporary per entry.
+  nlohmann::json server = nlohmann::json::object();
+  server["host"] = host;
+  server["port"] = port;
+  server["udpReady"] = true;
+  server["ipv6Ready"] = false;
   if (!tls) return server;
 
   const std::string_view sni = choose_server_name(host, query);
   if (auto valid = require_valid_host(sni, "sni"); !valid) return std::move(valid).error();
-  server["sni"] = std::string(sni);
+  server["sni"] = sni;
 
   bool insecure = false;
   for (std::string_view key : kInsecureKeys) insecure = insecure || parse_query_flag(query_value(query, key));
@@ -45,13 +49,13 @@ ImportResultOf<nlohmann::json> read_tls_params(std::string_view host, std::uint1
 
   auto alpn = parse_alpn_list(query_value(query, "alpn"));
   if (!alpn) return std::move(alpn).error();
-  if (*alpn) server["alpn"] = **alpn;
+  if (*alpn) server["alpn"] = std::move(**alpn);
 
   if (const auto fp = query_value(query, "fp"); fp && !fp->empty()) {
     if (std::find(kAcceptedFingerprints.begin(), kAcceptedFingerprints.end(), *fp) == kAcceptedFingerprints.end()) {
       return import_error(UNSUPPORTED_OPTION, "fp");
     }
-    server["fp"] = std::string(*fp);
+    server["fp"] = *fp;
   }
   return server;
 }

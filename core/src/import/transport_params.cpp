@@ -90,7 +90,9 @@ ImportResultOf<nlohmann::json> read_websocket(const QueryMap& query) {
     early_data = std::string(*query_ed);
   }
 
-  nlohmann::json block = {{"type", "ws"}, {"path", std::move(path->path)}};
+  nlohmann::json block = nlohmann::json::object();
+  block["type"] = "ws";
+  block["path"] = std::move(path->path);
   const auto header = query_value(query, "eh");
   if (!early_data) {
     if (header) return import_error(UNSUPPORTED_OPTION, "eh");
@@ -100,12 +102,12 @@ ImportResultOf<nlohmann::json> read_websocket(const QueryMap& query) {
     const std::string_view header_name = header ? *header : kDefaultEarlyDataHeader;
     if (!is_header_name(header_name)) return import_error(INVALID_VALUE, "eh");
     block["max_early_data"] = *max_early_data;
-    block["early_data_header_name"] = std::string(header_name);
+    block["early_data_header_name"] = header_name;
   }
 
   auto host = check_host_header(query_value(query, "host"));
   if (!host) return std::move(host).error();
-  if (*host) block["headers"] = {{"Host", std::move(**host)}};
+  if (*host) block["headers"]["Host"] = std::move(**host);
   return block;
 }
 
@@ -114,7 +116,9 @@ ImportResultOf<nlohmann::json> read_httpupgrade(const QueryMap& query) {
   if (!path) return std::move(path).error();
   auto host = check_host_header(query_value(query, "host"));
   if (!host) return std::move(host).error();
-  nlohmann::json block = {{"type", "httpupgrade"}, {"path", std::move(*path)}};
+  nlohmann::json block = nlohmann::json::object();
+  block["type"] = "httpupgrade";
+  block["path"] = std::move(*path);
   if (*host) block["host"] = std::move(**host);
   return block;
 }
@@ -216,7 +220,10 @@ ImportResultOf<nlohmann::json> read_grpc_params(const QueryMap& query, const nlo
       return import_error(UNSUPPORTED_OPTION, "authority");
     }
   }
-  return nlohmann::json{{"type", "grpc"}, {"service_name", std::string(service_name)}};
+  nlohmann::json block = nlohmann::json::object();
+  block["type"] = "grpc";
+  block["service_name"] = service_name;
+  return block;
 }
 
 ImportResultOf<std::optional<TransportBlock>> read_transport_params(std::string_view network, const QueryMap& query,

@@ -65,16 +65,15 @@ ImportResult import_trojan_link(const ShareLink& link) {
   auto transport = read_transport_params(network, working, *server);
   if (!transport) return std::move(transport).error();
 
-  nlohmann::json config = {
-      {"transport", "TROJAN"},
-      {"protocol", "trojan"},
-      {"network", network},
-      {"security", "tls"},
-      {"server", std::move(*server)},
-      {"user", {{"password", *link.user_info}}},
-  };
+  nlohmann::json config = nlohmann::json::object();
+  config["transport"] = "TROJAN";
+  config["protocol"] = "trojan";
+  config["network"] = network;
+  config["security"] = "tls";
+  config["server"] = std::move(*server);
+  config["user"]["password"] = *link.user_info;
   const KeyList consumed = *transport ? (*transport)->consumed_keys : KeyList{};
-  if (*transport) config[std::string((*transport)->config_key)] = (*transport)->block;
+  if (*transport) config[std::string((*transport)->config_key)] = std::move((*transport)->block);
 
   const KnownKeys known =
       collect_known_params({kTrojanParamKeys, wspath_used ? KeyList{kWsPathAlias} : KeyList{}, kTlsParamKeys, consumed});

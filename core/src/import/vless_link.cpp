@@ -103,16 +103,15 @@ ImportResult import_vless_link(const ShareLink& link) {
   auto transport = read_transport_params(network, query, *server);
   if (!transport) return std::move(transport).error();
 
-  nlohmann::json config = {
-      {"transport", "XRAY"},
-      {"protocol", "vless"},
-      {"network", network},
-      {"security", tls ? "tls" : "none"},
-      {"server", std::move(*server)},
-      {"user", {{"uuid", uuid}}},
-  };
-  if (!flow.empty() || network == "ws") config["flow"] = std::string(flow);
-  if (*transport) config[std::string((*transport)->config_key)] = (*transport)->block;
+  nlohmann::json config = nlohmann::json::object();
+  config["transport"] = "XRAY";
+  config["protocol"] = "vless";
+  config["network"] = network;
+  config["security"] = tls ? "tls" : "none";
+  config["server"] = std::move(*server);
+  config["user"]["uuid"] = uuid;
+  if (!flow.empty() || network == "ws") config["flow"] = flow;
+  if (*transport) config[std::string((*transport)->config_key)] = std::move((*transport)->block);
 
   ImportPreview preview = finish_link_import(link, PayloadTransport::kXray, std::move(config), port,
                                              known_keys(query, tls, *transport), insecure);

@@ -54,18 +54,22 @@ ImportResult build_vless_reality(const ShareLink& link, std::string_view uuid, s
     return import_error(UNSUPPORTED_OPTION, "flow=" + std::string(flow));
   }
 
-  nlohmann::json server = {
-      {"host", link.host},           {"port", port},   {"sni", std::string(sni)},
-      {"realityPublicKey", std::string(public_key)}, {"shortId", std::string(short_id)},
-      {"udpReady", true},            {"ipv6Ready", false},
-  };
-  if (has_non_blank(query, "fp")) server["fp"] = std::string(*query_value(query, "fp"));
+  nlohmann::json server = nlohmann::json::object();
+  server["host"] = link.host;
+  server["port"] = port;
+  server["sni"] = sni;
+  server["realityPublicKey"] = public_key;
+  server["shortId"] = short_id;
+  server["udpReady"] = true;
+  server["ipv6Ready"] = false;
+  if (has_non_blank(query, "fp")) server["fp"] = *query_value(query, "fp");
 
-  nlohmann::json config = {
-      {"transport", "XRAY"}, {"protocol", "vless"}, {"security", "reality"},
-      {"user", {{"uuid", std::string(uuid)}}},
-      {"flow", over_grpc ? std::string() : std::string(flow)},
-  };
+  nlohmann::json config = nlohmann::json::object();
+  config["transport"] = "XRAY";
+  config["protocol"] = "vless";
+  config["security"] = "reality";
+  config["user"]["uuid"] = uuid;
+  config["flow"] = over_grpc ? std::string_view() : flow;
   KnownKeys known = collect_known_params({kVlessParamKeys});
   if (over_grpc) {
     auto grpc = read_grpc_params(query, server);

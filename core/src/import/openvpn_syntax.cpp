@@ -38,6 +38,11 @@ bool is_white_space_at(std::string_view scalar) {
   return decoded && decoded->size() == 1 && text::is_white_space((*decoded)[0]);
 }
 
+void append_scalar(std::string& token, std::string_view scalar) {
+  if (scalar.size() == 1) token.push_back(scalar[0]);
+  else token.append(scalar);
+}
+
 }  // namespace
 
 Result<std::vector<std::string>, ReaderError> tokenize_profile_line(std::string_view line) {
@@ -47,25 +52,29 @@ Result<std::vector<std::string>, ReaderError> tokenize_profile_line(std::string_
   char open_quote = '\0';  // '\0' when no quote is open
   bool escape_pending = false;
 
+  tokens.reserve(4);
   for (std::size_t pos = 0; pos < line.size();) {
-    const std::size_t length = scalar_length(line, pos);
+    // ASCII needs no decoding; only other scalars go through the UTF-8 checks.
+    const bool ascii = static_cast<unsigned char>(line[pos]) < 0x80;
+    const std::size_t length = ascii ? 1 : scalar_length(line, pos);
     const std::string_view scalar = line.substr(pos, length);
     pos += length;
     const char c = length == 1 ? scalar[0] : '\0';
+    const bool white = ascii ? (c == ' ' || (c >= '\t' && c <= '\r')) : is_white_space_at(scalar);
 
     if (escape_pending) {
-      token.append(scalar);
+      append_scalar(token, scalar);
       escape_pending = false;
     } else if (c == '\\' && open_quote != '\'') {
       escape_pending = true;
       in_token = true;
     } else if (open_quote != '\0') {
       if (c == open_quote) open_quote = '\0';
-      else token.append(scalar);
+      else append_scalar(token, scalar);
     } else if (c == '"' || c == '\'') {
       open_quote = c;
       in_token = true;
-    } else if (is_white_space_at(scalar)) {
+    } else if (white) {
       if (in_token) {
         tokens.push_back(std::move(token));
         token.clear();
@@ -74,7 +83,7 @@ Result<std::vector<std::string>, ReaderError> tokenize_profile_line(std::string_
     } else if ((c == '#' || c == ';') && !in_token) {
       break;
     } else {
-      token.append(scalar);
+      append_scalar(token, scalar);
       in_token = true;
     }
   }

@@ -133,6 +133,16 @@ TEST(StoreDataForm, DepthLimitAndSkippedDepth) {
   EXPECT_TRUE(deserialize_store_data(R"({"records":[],"legacy":)" + nested("[", "]", 1'000'000, "") + "}").ok());
 }
 
+TEST(StoreDataForm, AFreeFormValueTooDeepToReadBackIsSavedAsNull) {
+  StoreData data;
+  data.selection_policy = nlohmann::json::parse(nested("[", "]", 127, ""));  // level 128 inside the store
+  data.outbox.push_back(nlohmann::json::parse(nested("[", "]", 125, "")));   // level 127: kept
+  auto read = deserialize_store_data(saved_text(data));
+  ASSERT_TRUE(read.ok()) << read.error().detail;
+  EXPECT_FALSE(read->selection_policy.has_value());
+  EXPECT_EQ(read->outbox, data.outbox);
+}
+
 TEST(StoreDataForm, FullStoreRoundTrips) {
   const StoreData full = sample::full_store(25, 250, 4);
   const std::string text = serialize_store_data(full);

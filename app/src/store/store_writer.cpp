@@ -1,10 +1,12 @@
 #include "store/store_writer.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
+#include "store/store_reader.hpp"
 #include "text.hpp"
 
 namespace zorv::store {
@@ -119,22 +121,26 @@ void StoreWriter::begin_object() {
   separate();
   out_ += '{';
   needs_comma_ = false;
+  ++depth_;
 }
 
 void StoreWriter::end_object() {
   out_ += '}';
   needs_comma_ = true;
+  --depth_;
 }
 
 void StoreWriter::begin_array() {
   separate();
   out_ += '[';
   needs_comma_ = false;
+  ++depth_;
 }
 
 void StoreWriter::end_array() {
   out_ += ']';
   needs_comma_ = true;
+  --depth_;
 }
 
 void StoreWriter::key(std::string_view name) {
@@ -178,8 +184,32 @@ void StoreWriter::text(std::string_view value) {
   append_json_string(out_, value);
 }
 
+namespace {
+
+// Levels of nesting in a value (a scalar has none), counted without recursion; stops counting
+// once `limit` is passed.
+std::size_t nesting_of(const nlohmann::json& root, std::size_t limit) {
+  std::size_t deepest = 0;
+  std::vector<std::pair<const nlohmann::json*, std::size_t>> pending{{&root, 1}};
+  while (!pending.empty()) {
+    const auto [value, level] = pending.back();
+    pending.pop_back();
+    if (!value->is_structured()) continue;
+    deepest = std::max(deepest, level);
+    if (deepest > limit) return deepest;
+    for (const nlohmann::json& child : *value) pending.emplace_back(&child, level + 1);
+  }
+  return deepest;
+}
+
+}  // namespace
+
 void StoreWriter::free_form(const nlohmann::json& root) {
   using Type = nlohmann::json::value_t;
+  if (depth_ + nesting_of(root, kMaxStoreDepth) > kMaxStoreDepth) {
+    null();
+    return;
+  }
   struct Step {
     const nlohmann::json* container;
     nlohmann::json::const_iterator next;

@@ -39,8 +39,9 @@ class StoreWriter {
   void unsigned_integer(std::uint64_t value);
   void floating(double value);
   void text(std::string_view value);
-  // Any JSON value, objects with their keys in ascending byte order. Iterative: a value of any
-  // depth is written without deep recursion.
+  // Any JSON value, objects with their keys in ascending byte order, written iteratively. A value
+  // that would nest deeper than the store's limit where it stands is written as null: the file
+  // must always read back, and one such value would otherwise make the whole store unreadable.
   void free_form(const nlohmann::json& value);
 
   const std::string& output() const { return out_; }
@@ -52,6 +53,7 @@ class StoreWriter {
 
   std::string out_;
   bool needs_comma_ = false;
+  std::size_t depth_ = 0;  // containers open around the next value
 };
 
 }  // namespace zorv::store

@@ -90,17 +90,34 @@ TEST(StoreWriter, CompactRecordsAndSortedFreeForm) {
             R"({"b":[-5,18446744073709551615,812.0,null,true],"a":{"a":1.5e-7,"m":{},"z":[1,{"x":"/","y":null}]},"e":{}})");
 }
 
-TEST(StoreWriter, FreeFormOfAnyDepthIsWrittenIteratively) {
-  constexpr int kDepth = 200000;
+nlohmann::json nested_arrays(int levels) {
   nlohmann::json deep = nlohmann::json::array();
   nlohmann::json* cursor = &deep;
-  for (int i = 1; i < kDepth; ++i) {
+  for (int i = 1; i < levels; ++i) {
     cursor->push_back(nlohmann::json::array());
     cursor = &cursor->back();
   }
-  StoreWriter w;
-  w.free_form(deep);
-  EXPECT_EQ(w.output(), std::string(kDepth, '[') + std::string(kDepth, ']'));
+  return deep;
+}
+
+TEST(StoreWriter, FreeFormBeyondTheReadableDepthIsWrittenAsNull) {
+  StoreWriter at_limit;
+  at_limit.free_form(nested_arrays(127));
+  EXPECT_EQ(at_limit.output(), std::string(127, '[') + std::string(127, ']'));
+
+  // Inside one object the same value would reach level 128, which no reader accepts.
+  StoreWriter nested;
+  nested.begin_object();
+  nested.key("p");
+  nested.free_form(nested_arrays(127));
+  nested.key("q");
+  nested.free_form(nested_arrays(126));
+  nested.end_object();
+  EXPECT_EQ(nested.output(), R"({"p":null,"q":)" + std::string(126, '[') + std::string(126, ']') + "}");
+
+  StoreWriter very_deep;
+  very_deep.free_form(nested_arrays(200000));
+  EXPECT_EQ(very_deep.output(), "null");
 }
 
 }  // namespace

@@ -26,8 +26,7 @@ struct HelperSeams {
   mapper::HostResolver resolve_host;  // what the mapper calls for each server host
 };
 
-class HelperContext {
- public:
+struct HelperContext {
   HelperContext(std::string sing_box_path, HelperSeams seams)
       : sing_box_path(std::move(sing_box_path)),
         runner(seams.runner),

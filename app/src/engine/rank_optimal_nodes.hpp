@@ -45,7 +45,8 @@ class OptimalRanker {
   // empty list means the location has no rankable server.
   void rank_async(std::optional<std::string> location_key, Done done);
 
-  // The same, waiting for the probes.
+  // The same, waiting for the probes. Never call it from the probe pool itself: a pool with no
+  // free thread would wait for ever.
   std::vector<selection::SelectionCandidate> rank(std::optional<std::string> location_key);
 
  private:

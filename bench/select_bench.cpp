@@ -105,4 +105,14 @@ void BM_SortRankedCandidates(benchmark::State& state) {
 }
 BENCHMARK(BM_SortRankedCandidates)->Arg(500)->Unit(benchmark::kMicrosecond);
 
+// The share of the ranking spent reading a full 200-row hint.
+void BM_ReadSelectionHint(benchmark::State& state) {
+  const auto snapshot = make_snapshot(200);
+  for (auto _ : state) {
+    auto hint = selection::read_selection_hint(*snapshot.hint_text, "WIFI", kNow);
+    benchmark::DoNotOptimize(hint);
+  }
+}
+BENCHMARK(BM_ReadSelectionHint)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

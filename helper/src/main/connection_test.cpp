@@ -72,6 +72,33 @@ TEST_F(ConnectionTest, EveryRequestGetsOneReplyLine) {
   EXPECT_EQ(log_.lines, std::vector<std::string>{"start failed: CONFIG_UNSUPPORTED"});
 }
 
+TEST_F(ConnectionTest, SplitRulesThatDoNotApplyFailTheStart) {
+  const std::string envelope =
+      R"({"transport":"SHADOWSOCKS","config":{"server":{"host":"203.0.113.7","port":8388},)"
+      R"("method":"aes-256-gcm","password":"pw"}})";
+  std::string many_apps;
+  for (int i = 0; i < 201; ++i) {
+    many_apps += std::string(i ? "," : "") + R"({"path":"/usr/bin/app)" + std::to_string(i) + R"("})";
+  }
+  struct Case {
+    const char* name;
+    std::string split;
+    std::string want_field;
+  };
+  const Case cases[] = {
+      {"more than 200 applications", "{\"apps\":[" + many_apps + "]}", "split.apps"},
+      {"a relative path", R"({"apps":[{"path":"usr/bin/app"}]})", "split.path"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string request =
+        R"({"cmd":"start","session":"s","envelope":)" + envelope + R"(,"split":)" + c.split + "}\n";
+    EXPECT_EQ(serve(request), R"({"ok":false,"status":null,"errorCode":"CONFIG_INVALID","error":)"
+                                  R"("invalid configuration field: )" + c.want_field + "\"}\n");
+    EXPECT_FALSE(std::filesystem::exists(context_.paths.active_config));
+  }
+}
+
 TEST_F(ConnectionTest, AStartThatCannotLaunchSingBoxFailsWithTheSystemError) {
   std::filesystem::create_directories(context_.paths.run_dir);
   const std::string reply = serve(

@@ -38,6 +38,12 @@ bool is_white_space_at(std::string_view scalar) {
   return decoded && decoded->size() == 1 && text::is_white_space((*decoded)[0]);
 }
 
+// ASCII that is neither white space, a quote nor a backslash.
+bool is_plain_ascii(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b > ' ' && b < 0x7F && c != '"' && c != '\'' && c != '\\';
+}
+
 void append_scalar(std::string& token, std::string_view scalar) {
   if (scalar.size() == 1) token.push_back(scalar[0]);
   else token.append(scalar);
@@ -83,7 +89,13 @@ Result<std::vector<std::string>, ReaderError> tokenize_profile_line(std::string_
     } else if ((c == '#' || c == ';') && !in_token) {
       break;
     } else {
+      // Take the run of plain ASCII that follows in one step: inside a token nothing in it
+      // changes the state.
+      std::size_t end = pos;
+      while (end < line.size() && is_plain_ascii(line[end])) ++end;
       append_scalar(token, scalar);
+      token.append(line.substr(pos, end - pos));
+      pos = end;
       in_token = true;
     }
   }
@@ -97,7 +109,9 @@ Result<ProfileLines, ReaderError> read_profile_lines(std::string_view text) {
   std::optional<std::string> open_block;
   std::vector<std::string_view> block_lines;
 
-  for (std::string_view raw : split_text_lines(text)) {
+  const std::vector<std::string_view> lines = split_text_lines(text);
+  out.directives.reserve(lines.size());
+  for (std::string_view raw : lines) {
     const std::string_view line = text::trim(raw);
     if (open_block) {
       const bool closes = line.size() == open_block->size() + 3 && line.starts_with("</") && line.back() == '>' &&
@@ -133,7 +147,8 @@ Result<ProfileLines, ReaderError> read_profile_lines(std::string_view text) {
     OpenVpnDirective directive;
     directive.name = text::to_ascii_lower((*tokens)[0]);
     if (directive.name.starts_with("--")) directive.name.erase(0, 2);
-    directive.args.assign(std::make_move_iterator(tokens->begin() + 1), std::make_move_iterator(tokens->end()));
+    tokens->erase(tokens->begin());
+    directive.args = std::move(*tokens);
     out.directives.push_back(std::move(directive));
   }
   if (open_block) return malformed("<" + *open_block + ">");

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <string>
-#include <vector>
 
 #include "import/handlers.hpp"
 #include "import/share_link.hpp"
@@ -20,17 +19,22 @@ constexpr std::array<std::string_view, 13> kRefusedSchemes = {
     "wg",     "sn",      "ssr",      "awg",       "socks",     "mieru",      "socks5",
     "anytls", "juicity", "hysteria", "wireguard", "shadowtls", "naive+https"};
 
-std::vector<std::string_view> trimmed_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
+// Calls `visit` with each line, trimmed, until it answers true; says whether one did.
+template <class Visit>
+bool any_trimmed_line(std::string_view text, Visit visit) {
   std::size_t start = 0;
   while (true) {
     const std::size_t lf = text.find('\n', start);
     // A CR before the LF is white space and goes with the trim.
-    lines.push_back(text::trim(text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start)));
-    if (lf == std::string_view::npos) return lines;
+    if (visit(text::trim(text.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start)))) {
+      return true;
+    }
+    if (lf == std::string_view::npos) return false;
     start = lf + 1;
   }
 }
+
+bool is_ini_heading(std::string_view line) { return line.size() == 11 && text::equals_ascii_ci(line, "[interface]"); }
 
 bool is_openvpn_sign(std::string_view line) {
   return text::equals_ascii_ci(line, "client") || text::equals_ascii_ci(line, "<ca>") ||
@@ -84,24 +88,18 @@ ImportResultOf<ClassifiedInput> classify_import_input(std::string_view text,
   const std::string_view trimmed = text::trim(text);
   if (trimmed.empty()) return import_error(EMPTY);
 
-  const std::vector<std::string_view> lines = trimmed_lines(trimmed);
-  for (std::string_view line : lines) {
-    if (line.size() == 11 && text::equals_ascii_ci(line, "[interface]")) {
-      return ClassifiedInput{ImportRoute::kWireguardFile, trimmed};
-    }
-  }
+  if (any_trimmed_line(trimmed, is_ini_heading)) return ClassifiedInput{ImportRoute::kWireguardFile, trimmed};
   if (has_ovpn_ending(file_name)) return ClassifiedInput{ImportRoute::kOpenvpnProfile, trimmed};
-  for (std::string_view line : lines) {
-    if (is_openvpn_sign(line)) return ClassifiedInput{ImportRoute::kOpenvpnProfile, trimmed};
-  }
+  if (any_trimmed_line(trimmed, is_openvpn_sign)) return ClassifiedInput{ImportRoute::kOpenvpnProfile, trimmed};
 
   std::string_view link_line;
   std::size_t entries = 0;
-  for (std::string_view line : lines) {
-    if (line.empty()) continue;
-    if (++entries > 1) return import_error(MULTIPLE_ENTRIES);
+  const bool several = any_trimmed_line(trimmed, [&](std::string_view line) {
+    if (line.empty()) return false;
     link_line = line;
-  }
+    return ++entries > 1;
+  });
+  if (several) return import_error(MULTIPLE_ENTRIES);
   return route_link(link_line);
 }
 

@@ -83,8 +83,11 @@ ImportPreview build_import_preview(PayloadTransport transport, nlohmann::json co
   return preview;
 }
 
-ImportPreview finish_link_import(const ShareLink& link, PayloadTransport transport, nlohmann::json config,
-                                 std::uint16_t port, const KnownKeys& known, bool insecure_tls) {
+namespace {
+
+template <class Known>
+ImportPreview finish_with(const ShareLink& link, PayloadTransport transport, nlohmann::json config,
+                          std::uint16_t port, const Known& known, bool insecure_tls) {
   std::vector<std::string> ignored;
   for (const auto& [key, value] : link.query) {
     if (!known.contains(key)) ignored.push_back(key);
@@ -97,6 +100,18 @@ ImportPreview finish_link_import(const ShareLink& link, PayloadTransport transpo
   }
   return build_import_preview(transport, std::move(config), std::move(name), format_endpoint_label(link.host, port),
                               insecure_tls, std::move(ignored));
+}
+
+}  // namespace
+
+ImportPreview finish_link_import(const ShareLink& link, PayloadTransport transport, nlohmann::json config,
+                                 std::uint16_t port, const KnownKeys& known, bool insecure_tls) {
+  return finish_with(link, transport, std::move(config), port, known, insecure_tls);
+}
+
+ImportPreview finish_link_import(const ShareLink& link, PayloadTransport transport, nlohmann::json config,
+                                 std::uint16_t port, const KnownKeyLists& known, bool insecure_tls) {
+  return finish_with(link, transport, std::move(config), port, known, insecure_tls);
 }
 
 }  // namespace zorv::importer

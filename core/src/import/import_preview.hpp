@@ -47,5 +47,7 @@ ImportPreview build_import_preview(PayloadTransport transport, nlohmann::json co
 // fragment, else the base display name, a space and the host; the label is host and port.
 ImportPreview finish_link_import(const ShareLink& link, PayloadTransport transport, nlohmann::json config,
                                  std::uint16_t port, const KnownKeys& known, bool insecure_tls);
+ImportPreview finish_link_import(const ShareLink& link, PayloadTransport transport, nlohmann::json config,
+                                 std::uint16_t port, const KnownKeyLists& known, bool insecure_tls);
 
 }  // namespace zorv::importer

@@ -63,12 +63,12 @@ TEST(FinishLinkImport, NameLabelAndIgnoredParameters) {
   EXPECT_EQ(config_payload_text(preview.payload), R"({"config":{"network":"tcp"},"transport":"TROJAN"})");
 
   const ImportPreview blank_fragment =
-      finish_link_import(link_with("2001:db8::1", "\x01\t \n"), PayloadTransport::kTrojan, json::object(), 8443, {}, false);
+      finish_link_import(link_with("2001:db8::1", "\x01\t \n"), PayloadTransport::kTrojan, json::object(), 8443, KnownKeys{}, false);
   EXPECT_EQ(blank_fragment.suggested_name, "Trojan 2001:db8::1");
   EXPECT_EQ(blank_fragment.endpoint_label, "[2001:db8::1]:8443");
 
   const ImportPreview named =
-      finish_link_import(link_with("h.example", " My\x7F node "), PayloadTransport::kTuic, json::object(), 1, {}, false);
+      finish_link_import(link_with("h.example", " My\x7F node "), PayloadTransport::kTuic, json::object(), 1, KnownKeys{}, false);
   EXPECT_EQ(named.suggested_name, "My node");
 }
 

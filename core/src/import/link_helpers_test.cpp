@@ -73,6 +73,19 @@ TEST(CollectKnownParams, UnionEachOnce) {
   EXPECT_EQ(collect_known_params({a, b}), (KnownKeys{"alpha", "sni", "zeta"}));
 }
 
+TEST(KnownKeyLists, SameMembershipAsTheSetMinusExcluded) {
+  constexpr std::array<std::string_view, 2> a = {"zeta", "sni"};
+  constexpr std::array<std::string_view, 2> b = {"sni", "alpha"};
+  KnownKeyLists lists({a, b});
+  const KnownKeys set = collect_known_params({a, b});
+  for (std::string_view key : {"alpha", "sni", "zeta", "beta", "", "SNI"}) {
+    EXPECT_EQ(lists.contains(key), set.contains(key)) << key;
+  }
+  lists.exclude("sni");
+  EXPECT_FALSE(lists.contains("sni"));
+  EXPECT_TRUE(lists.contains("alpha"));
+}
+
 TEST(CleanDisplayName, ControlsRemovedTrimmedCut) {
   EXPECT_EQ(clean_display_name(std::nullopt), std::nullopt);
   EXPECT_EQ(clean_display_name("\t\n \r"), std::nullopt);

@@ -28,6 +28,28 @@ KnownKeys collect_known_params(std::initializer_list<KeyList> lists) {
   return keys;
 }
 
+KnownKeyLists::KnownKeyLists(std::initializer_list<KeyList> lists) {
+  for (const KeyList& list : lists) {
+    if (list_count_ < lists_.size()) lists_[list_count_++] = list;
+  }
+}
+
+void KnownKeyLists::exclude(std::string_view key) {
+  if (excluded_count_ < excluded_.size()) excluded_[excluded_count_++] = key;
+}
+
+bool KnownKeyLists::contains(std::string_view key) const {
+  for (std::size_t i = 0; i < excluded_count_; ++i) {
+    if (excluded_[i] == key) return false;
+  }
+  for (std::size_t i = 0; i < list_count_; ++i) {
+    for (std::string_view known : lists_[i]) {
+      if (known == key) return true;
+    }
+  }
+  return false;
+}
+
 ImportError missing_sni_error() { return import_error(ImportErrorCode::MISSING_FIELD, "sni"); }
 
 ImportStatus reject_cert_pin_params(const QueryMap& query) {

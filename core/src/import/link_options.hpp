@@ -1,6 +1,7 @@
 // Small option readers that several share-link handlers share.
 #pragma once
 
+#include <array>
 #include <initializer_list>
 #include <optional>
 #include <set>
@@ -20,6 +21,22 @@ using KeyList = std::span<const std::string_view>;
 
 // The union of a handler's own list and the shared lists that apply, each name once.
 KnownKeys collect_known_params(std::initializer_list<KeyList> lists);
+
+// The same membership read from the constant lists in place, for handlers on the server-list
+// path, where building a set per link shows in profiles. The lists must outlive it.
+class KnownKeyLists {
+ public:
+  explicit KnownKeyLists(std::initializer_list<KeyList> lists);
+  // Takes one name out again (a name of one of the lists).
+  void exclude(std::string_view key);
+  bool contains(std::string_view key) const;
+
+ private:
+  std::array<KeyList, 6> lists_{};
+  std::size_t list_count_ = 0;
+  std::array<std::string_view, 8> excluded_{};
+  std::size_t excluded_count_ = 0;
+};
 
 // MISSING_FIELD "sni", for handlers that require a server name.
 ImportError missing_sni_error();

@@ -45,17 +45,21 @@ ImportResult import_trojan_link(const ShareLink& link) {
 
   // The shared readers see the older parameter names under the current ones; the ignored list is
   // still computed from what the link itself carried.
-  QueryMap working = link.query;
-  std::string network = query_value_lowered(working, "type");
+  const QueryMap& query = link.query;
+  std::string network = query_value_lowered(query, "type");
   if (network.empty() || network == "raw") network = "tcp";
-  if (auto options = check_trojan_options(working, network); !options) return std::move(options).error();
+  if (auto options = check_trojan_options(query, network); !options) return std::move(options).error();
 
-  bool wspath_used = false;
-  if (network == "ws" && !has_non_empty(working, "path") && has_non_empty(working, "wspath")) {
-    working["path"] = working["wspath"];
-    wspath_used = true;
+  // The copy is only made when an older name has to be mapped (most links need none).
+  const bool wspath_used = network == "ws" && !has_non_empty(query, "path") && has_non_empty(query, "wspath");
+  const bool peer_used = !has_non_empty(query, "sni") && has_non_empty(query, "peer");
+  std::optional<QueryMap> copy;
+  if (wspath_used || peer_used) {
+    copy = query;
+    if (wspath_used) (*copy)["path"] = query.at("wspath");
+    if (peer_used) (*copy)["sni"] = query.at("peer");
   }
-  if (!has_non_empty(working, "sni") && has_non_empty(working, "peer")) working["sni"] = working["peer"];
+  const QueryMap& working = copy ? *copy : query;
 
   auto server = read_tls_params(link.host, port, true, working);
   if (!server) return std::move(server).error();
@@ -75,8 +79,7 @@ ImportResult import_trojan_link(const ShareLink& link) {
   const KeyList consumed = *transport ? (*transport)->consumed_keys : KeyList{};
   if (*transport) config[std::string((*transport)->config_key)] = std::move((*transport)->block);
 
-  const KnownKeys known =
-      collect_known_params({kTrojanParamKeys, wspath_used ? KeyList{kWsPathAlias} : KeyList{}, kTlsParamKeys, consumed});
+  const KnownKeyLists known({kTrojanParamKeys, wspath_used ? KeyList{kWsPathAlias} : KeyList{}, kTlsParamKeys, consumed});
   ImportPreview preview = finish_link_import(link, PayloadTransport::kTrojan, std::move(config), port, known, insecure);
   if (auto name = clean_display_name(link.fragment)) {
     preview.suggested_name = std::move(*name);

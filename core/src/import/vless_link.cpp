@@ -49,15 +49,14 @@ ImportStatus check_combination(std::string_view security, std::string_view netwo
   return unsupported_pair_error(network, security);
 }
 
-KnownKeys known_keys(const QueryMap& query, bool tls, const std::optional<TransportBlock>& transport) {
+KnownKeyLists known_keys(const QueryMap& query, bool tls, const std::optional<TransportBlock>& transport) {
   const KeyList consumed = transport ? transport->consumed_keys : KeyList{};
-  KnownKeys known = collect_known_params({kVlessParamKeys, kTlsParamKeys, consumed});
+  KnownKeyLists known({kVlessParamKeys, kTlsParamKeys, consumed});
   if (tls) return known;
   // Without TLS a set TLS option had no effect: say so, unless the transport used the key.
   for (std::string_view key : kTlsParamKeys) {
     const bool consumed_by_transport = std::find(consumed.begin(), consumed.end(), key) != consumed.end();
-    if (consumed_by_transport || !is_tls_param_set(query, key)) continue;
-    if (const auto it = known.find(key); it != known.end()) known.erase(it);
+    if (!consumed_by_transport && is_tls_param_set(query, key)) known.exclude(key);
   }
   return known;
 }

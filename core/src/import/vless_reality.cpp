@@ -70,16 +70,15 @@ ImportResult build_vless_reality(const ShareLink& link, std::string_view uuid, s
   config["security"] = "reality";
   config["user"]["uuid"] = uuid;
   config["flow"] = over_grpc ? std::string_view() : flow;
-  KnownKeys known = collect_known_params({kVlessParamKeys});
   if (over_grpc) {
     auto grpc = read_grpc_params(query, server);
     if (!grpc) return std::move(grpc).error();
     config["network"] = "grpc";
     config["grpc"] = std::move(*grpc);
-    known.insert(kGrpcParamKeys.begin(), kGrpcParamKeys.end());
   }
   config["server"] = std::move(server);
 
+  const KnownKeyLists known({kVlessParamKeys, over_grpc ? KeyList{kGrpcParamKeys} : KeyList{}});
   ImportPreview preview = finish_link_import(link, PayloadTransport::kXray, std::move(config), port, known, false);
   if (over_grpc && !clean_display_name(link.fragment)) preview.suggested_name = "VLESS Reality gRPC " + link.host;
   return preview;

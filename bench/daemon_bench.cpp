@@ -80,6 +80,40 @@ void BM_StatusRunning(benchmark::State& state) {
 }
 BENCHMARK(BM_StatusRunning)->Unit(benchmark::kMicrosecond);
 
+// The same start without the socket and without nft: the daemon's own share. The interface
+// "appears" as a directory under a private root.
+void BM_StartWithoutNftInProcess(benchmark::State& state) {
+  static PosixProcessRunner runner;
+  static QuietLogger log;
+  static SystemClock clock;
+  const std::filesystem::path root = "/run/bench-root";
+  HelperContext context("/run/bench-sing-box", HelperSeams{runner, log, clock, DaemonPaths::under(root),
+                                                           daemon_host_resolver(), {}});
+  std::filesystem::create_directories(context.paths.run_dir);
+  std::filesystem::create_directories(context.paths.tunnel_interface());
+  StartRequest request;
+  request.envelope = nlohmann::json::parse(
+      R"({"transport":"SHADOWSOCKS","config":{"server":{"host":"203.0.113.7","port":8388},"method":"aes-256-gcm",)"
+      R"("password":"pw"}})");
+  request.session = "bench";
+  for (auto _ : state) {
+    state.PauseTiming();
+    handle_stop(context, 0);
+    state.ResumeTiming();
+    if (!handle_start(context, 0, request).ok) state.SkipWithError("start failed");
+  }
+  handle_stop(context, 0);
+}
+BENCHMARK(BM_StartWithoutNftInProcess)->Unit(benchmark::kMillisecond)->Iterations(30);
+
+void BM_SpawnTrue(benchmark::State& state) {
+  static PosixProcessRunner runner;
+  ProcessCommand command;
+  command.program = "/bin/true";
+  for (auto _ : state) benchmark::DoNotOptimize(runner.run(command));
+}
+BENCHMARK(BM_SpawnTrue)->Unit(benchmark::kMillisecond)->Iterations(30);
+
 bool enter_namespaces() {
   return ::unshare(CLONE_NEWNS | CLONE_NEWNET) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
          ::mount("tmpfs", "/run", "tmpfs", 0, "mode=0755") == 0 &&

@@ -24,6 +24,7 @@ struct HelperSeams {
   const Clock& clock;
   DaemonPaths paths;
   mapper::HostResolver resolve_host;  // what the mapper calls for each server host
+  std::vector<std::string> nft_candidates = kNftCandidates;
 };
 
 struct HelperContext {
@@ -34,7 +35,7 @@ struct HelperContext {
         clock(seams.clock),
         paths(std::move(seams.paths)),
         resolve_host(std::move(seams.resolve_host)),
-        counters(seams.runner, seams.log) {}
+        counters(seams.runner, seams.log, std::move(seams.nft_candidates)) {}
   HelperContext(const HelperContext&) = delete;
   HelperContext& operator=(const HelperContext&) = delete;
 

@@ -7,8 +7,8 @@
 //                        has_non_empty / has_non_blank (non-empty: length > 0; non-blank: not empty
 //                        after trimming white space)
 //   host_check.hpp       is_valid_host, is_dotted_ipv4, is_ipv6_like, require_valid_host
-//   link_options.hpp     collect_known_params, missing_sni_error, reject_cert_pin_params,
-//                        parse_query_flag, parse_alpn_list
+//   link_options.hpp     collect_known_params (or KnownKeyLists, the allocation-free form),
+//                        missing_sni_error, reject_cert_pin_params, parse_query_flag, parse_alpn_list
 //   display_text.hpp     clean_display_name, format_endpoint_label
 //   base64_lenient.hpp   decode_base64_lenient (URL-safe or standard, padding optional)
 //   tls_params.hpp       read_tls_params, is_tls_param_set, kTlsParamKeys

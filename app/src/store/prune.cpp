@@ -21,7 +21,7 @@ void back_up_store_file(const StoreState& state) {
 
 }  // namespace
 
-void prune_unopenable_records(StoreState& state, const VaultKey& key, bool vault_key_is_new) {
+void prune_unopenable_records(StoreState& state, const VaultKey& key) {
   std::vector<ConfigRecord>& records = state.data.records;
   std::unordered_set<std::string> failed_ids;
   for (const ConfigRecord& record : records) {
@@ -31,7 +31,7 @@ void prune_unopenable_records(StoreState& state, const VaultKey& key, bool vault
 
   const auto is_dropped = [&](const ConfigRecord& r) { return failed_ids.contains(r.config_id); };
   const bool drops_every_record = std::ranges::all_of(records, is_dropped);
-  if (drops_every_record || vault_key_is_new) back_up_store_file(state);
+  if (drops_every_record || key.made_this_start) back_up_store_file(state);
 
   std::erase_if(records, is_dropped);
   state.data.catalog_synced_at.reset();

@@ -17,10 +17,10 @@ inline constexpr std::string_view kStoreBackupFileName = "store.json.bak";
 // saved (its result ignored). Nothing is written when every payload opens.
 //
 // A replaced vault key makes every payload fail at once, and the prune cannot be undone: when it
-// would drop every record, or when `vault_key_is_new` (the key was made during this start) and
+// would drop every record, or when the key was made during this start (`made_this_start`) and
 // records exist, store.json is first copied to store.json.bak.
 //
 // Runs on the main thread right after load_store, before any other thread exists: takes no lock.
-void prune_unopenable_records(StoreState& state, const VaultKey& key, bool vault_key_is_new = false);
+void prune_unopenable_records(StoreState& state, const VaultKey& key);
 
 }  // namespace zorv::store

@@ -111,7 +111,9 @@ TEST_F(PruneTest, KeepsACopyWhenTheKeyIsNewEvenIfSomeRecordsSurvive) {
   StoreState state = stored({user_record(key_, "a"), bad});
   const std::string before = file_text("store.json");
 
-  prune_unopenable_records(state, key_, /*vault_key_is_new=*/true);
+  VaultKey new_key = key_;
+  new_key.made_this_start = true;
+  prune_unopenable_records(state, new_key);
   EXPECT_EQ(ids_of(state.data), std::vector<std::string>{"a"});
   EXPECT_EQ(file_text("store.json.bak"), before);
 }

@@ -16,6 +16,9 @@ enum class KeySource { kSecretService, kFile };
 struct VaultKey {
   KeySource source = KeySource::kFile;
   std::array<std::uint8_t, kVaultKeyBytes> bytes{};
+  // True when no earlier key was found and this one was made during this start: start-up passes
+  // it to the prune, which then keeps a copy of a store that held records sealed under another key.
+  bool made_this_start = false;
 };
 
 // The snapshot's key storage text: "secretService" or "file".

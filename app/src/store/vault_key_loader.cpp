@@ -50,6 +50,7 @@ using Migration = std::variant<MigrationDone, MigrationFailed>;
 Migration migrate_to_secret_service(sys::SecretService& secrets, const std::filesystem::path& key_file) {
   FileText file = read_file_text(key_file);
   KeyBytes key{};
+  bool made_now = false;
   switch (file.status) {
     case FileReadStatus::kRead: {
       auto parsed = parse_stored_key(file.text);
@@ -61,6 +62,7 @@ Migration migrate_to_secret_service(sys::SecretService& secrets, const std::file
       auto fresh = new_random_key();
       if (!fresh) return MigrationFailed{};
       key = *fresh;
+      made_now = true;
       break;
     }
     case FileReadStatus::kFailed:
@@ -78,7 +80,7 @@ Migration migrate_to_secret_service(sys::SecretService& secrets, const std::file
     return MigrationFailed{};
   }
   ::unlink(key_file.c_str());  // a missing file or a failed removal changes nothing
-  return MigrationDone{VaultKey{KeySource::kSecretService, key}};
+  return MigrationDone{VaultKey{KeySource::kSecretService, key, made_now}};
 }
 
 // The key file decides. may_make_new_key is false when an unreachable Secret Service entry may
@@ -101,7 +103,7 @@ Result<VaultKey> load_key_file(const std::filesystem::path& key_file, bool may_m
   if (auto written = write_file_atomically(key_file, stored_key_text(*key)); !written) {
     return key_unavailable("key file cannot be written: " + written.error().message());
   }
-  return VaultKey{KeySource::kFile, *key};
+  return VaultKey{KeySource::kFile, *key, /*made_this_start=*/true};
 }
 
 }  // namespace

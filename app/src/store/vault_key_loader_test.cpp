@@ -145,6 +145,7 @@ TEST(LoadVaultKey, ChoosesBetweenEntryKeyFileAndNewKey) {
     } else {
       ASSERT_TRUE(key.ok()) << key.error().detail;
       EXPECT_EQ(key->source, c.source);
+      EXPECT_EQ(key->made_this_start, c.want == Want::kNewKey);
       const std::string result_text = stored_key_text(key->bytes);
       if (c.want == Want::kEntryKey) {
         EXPECT_EQ(result_text, kEntryKeyText);

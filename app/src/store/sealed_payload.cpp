@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "json/json_text.hpp"
+#include "json/nesting_depth.hpp"
 #include "store/base64.hpp"
 #include "store/envelope.hpp"
 
@@ -16,35 +17,6 @@ std::string join_associated_data(std::string_view first, std::string_view kind, 
   out.reserve(first.size() + kind.size() + format.size() + 2);
   out.append(first).append("|").append(kind).append("|").append(format);
   return out;
-}
-
-// The deepest nesting of arrays and objects outside strings. Exact for valid JSON; for anything
-// else the parser fails regardless of what this says.
-std::size_t nesting_depth(std::string_view text) {
-  std::size_t depth = 0;
-  std::size_t deepest = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (char c : text) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      deepest = std::max(deepest, ++depth);
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return deepest;
 }
 
 }  // namespace
@@ -85,7 +57,7 @@ Result<nlohmann::json> open_config_payload(const VaultKey& key, const ConfigReco
 std::optional<nlohmann::json> parse_payload_json(std::string_view text) {
   // nlohmann takes a NUL byte for the end of input and skips a byte-order mark; neither is JSON.
   if (text.find('\0') != std::string_view::npos || text.starts_with("\xEF\xBB\xBF")) return std::nullopt;
-  if (nesting_depth(text) > kMaxPayloadDepth) return std::nullopt;
+  if (json::max_nesting_depth(text) > kMaxPayloadDepth) return std::nullopt;
   nlohmann::json value = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return std::nullopt;
   return value;

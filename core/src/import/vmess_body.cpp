@@ -3,37 +3,11 @@
 #include <array>
 #include <charconv>
 
+#include "json/nesting_depth.hpp"
 #include "text.hpp"
 
 namespace zorv::importer {
 namespace {
-
-// Counts container nesting outside string literals. nlohmann has no depth limit of its own.
-bool nesting_within_limit(std::string_view bytes) {
-  int depth = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (char c : bytes) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxVmessBodyDepth) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
-}
 
 bool is_insecure_key(std::string_view key) {
   return key == "insecure" || key == "allowinsecure" || key == "allowInsecure";
@@ -44,7 +18,7 @@ bool is_insecure_key(std::string_view key) {
 std::optional<nlohmann::json> parse_vmess_body(std::string_view bytes) {
   // nlohmann skips a leading byte-order mark on its own; the body is not a text file and gets none.
   if (bytes.starts_with("\xEF\xBB\xBF")) return std::nullopt;
-  if (!text::is_valid_utf8(bytes) || !nesting_within_limit(bytes)) return std::nullopt;
+  if (!text::is_valid_utf8(bytes) || json::max_nesting_depth(bytes) > kMaxVmessBodyDepth) return std::nullopt;
   nlohmann::json body = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
   if (!body.is_object()) return std::nullopt;
   return body;

@@ -1,5 +1,7 @@
 #include "main/counter_table.hpp"
 
+#include "json/nesting_depth.hpp"
+
 namespace zorv::helper {
 namespace {
 
@@ -12,33 +14,6 @@ void append_rule(std::string& script, std::string_view match, const std::vector<
   script += " { ";
   script += join_addresses(addresses);
   script += " } counter\n";
-}
-
-// The deepest nesting of arrays and objects, brackets inside strings not counted. Checked before
-// the parse, which has no depth limit of its own.
-std::size_t max_nesting_depth(std::string_view text) {
-  std::size_t depth = 0;
-  std::size_t deepest = 0;
-  bool in_string = false;
-  bool escaped = false;
-  for (char c : text) {
-    if (in_string) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      deepest = std::max(deepest, ++depth);
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return deepest;
 }
 
 std::uint64_t counted_bytes(const nlohmann::json& rule) {
@@ -79,7 +54,7 @@ std::optional<std::string> build_counter_script(const std::vector<IpAddress>& ad
 std::optional<CounterPair> sum_counter_listing(std::string_view listing) {
   // nlohmann would skip a byte order mark and stop at a NUL byte; neither belongs to one JSON value.
   if (listing.starts_with("\xEF\xBB\xBF") || listing.find('\0') != std::string_view::npos ||
-      max_nesting_depth(listing) > kMaxListingDepth) {
+      json::max_nesting_depth(listing) > kMaxListingDepth) {
     return std::nullopt;
   }
   const nlohmann::json value = nlohmann::json::parse(listing, nullptr, false);

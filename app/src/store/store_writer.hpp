@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json/json_string.hpp"
+
 namespace zorv::store {
 
 // The store's form of a double: the shortest digits that read back to the same value; plain
@@ -19,10 +21,7 @@ namespace zorv::store {
 void append_store_float(std::string& out, double value);
 std::string format_store_float(double value);
 
-// A JSON string: only ", \ and the controls below 0x20 are escaped (\b \t \n \f \r, others as
-// \u00xx in lower case); "/" and non-ASCII pass unchanged. Ill-formed UTF-8 becomes U+FFFD, so
-// the file always reads back.
-void append_json_string(std::string& out, std::string_view text);
+using json::append_json_string;
 
 class StoreWriter {
  public:

@@ -1,47 +1,11 @@
 #include "helper_protocol/reply_writer.hpp"
 
-#include "text.hpp"
+#include "json/json_string.hpp"
 
 namespace zorv::helper {
 namespace {
 
-void append_escaped(std::string& out, std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  for (char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        if (byte < 0x20) {
-          out += "\\u00";
-          out += kHex[byte >> 4];
-          out += kHex[byte & 0xF];
-        } else {
-          out += c;
-        }
-    }
-  }
-}
+using json::append_json_string;
 
 void append_optional_text(std::string& out, const std::optional<std::string>& text) {
   if (text) {
@@ -80,16 +44,6 @@ void append_status(std::string& out, const HelperStatus& status) {
 }
 
 }  // namespace
-
-void append_json_string(std::string& out, std::string_view text) {
-  out += '"';
-  if (text::is_valid_utf8(text)) {
-    append_escaped(out, text);
-  } else {
-    append_escaped(out, text::to_valid_utf8(text));
-  }
-  out += '"';
-}
 
 std::string write_reply_line(const HelperResponse& reply) {
   std::string out;

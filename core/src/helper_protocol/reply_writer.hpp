@@ -12,8 +12,4 @@ namespace zorv::helper {
 // U+FFFD in place of the bad bytes.
 std::string write_reply_line(const HelperResponse& reply);
 
-// Appends the JSON string form of text: quotation mark, reverse solidus and control characters
-// below U+0020 escaped, everything else as UTF-8.
-void append_json_string(std::string& out, std::string_view text);
-
 }  // namespace zorv::helper

@@ -7,6 +7,7 @@
 #include "import/config_payload.hpp"
 #include "import/handlers.hpp"
 #include "import/import_config.hpp"
+#include "import/link_test_support.hpp"
 #include "import/hysteria2_params.hpp"
 
 namespace zorv::importer {
@@ -14,10 +15,7 @@ namespace {
 
 using enum ImportErrorCode;
 
-// Readable in a failure message, unlike the record itself.
-std::string describe(const ImportError& error) {
-  return std::string(import_error_code_name(error.code)) + " " + error.detail.value_or("(no detail)");
-}
+using test_support::describe;
 using nlohmann::json;
 
 ImportResult import_link(std::string_view text) {
@@ -261,17 +259,7 @@ TEST(Hysteria2Link, ReachedThroughImportConfigByEitherScheme) {
 TEST(Hysteria2Link, TruncatedAndRandomLinksNeverCrash) {
   const std::string link = link_with("443,1000-2000", "mport=3000&hopinterval=10&obfs=salamander&obfs-password=x"
                                                       "&upmbps=10&sni=a.example#n");
-  for (std::size_t length = 0; length <= link.size(); ++length) {
-    (void)import_link(std::string_view(link).substr(0, length));
-  }
-  std::mt19937 random(41);
-  const std::string_view alphabet = "hy2:/@?#=&%-,.09sS+";
-  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-  for (int round = 0; round < 5000; ++round) {
-    std::string text = link.substr(0, static_cast<std::size_t>(round) % link.size());
-    for (int i = round % 24; i > 0; --i) text.push_back(alphabet[pick(random)]);
-    (void)import_link(text);
-  }
+  test_support::feed_prefixes_and_random_tails(link, "hy2:/@?#=&%-,.09sS+", 41, import_link);
 }
 
 }  // namespace

@@ -6,16 +6,14 @@
 #include "import/config_payload.hpp"
 #include "import/handlers.hpp"
 #include "import/import_config.hpp"
+#include "import/link_test_support.hpp"
 
 namespace zorv::importer {
 namespace {
 
 using enum ImportErrorCode;
 
-// Readable in a failure message, unlike the record itself.
-std::string describe(const ImportError& error) {
-  return std::string(import_error_code_name(error.code)) + " " + error.detail.value_or("(no detail)");
-}
+using test_support::describe;
 
 constexpr std::string_view kExpectedPayload =
     R"({"config":{"method":"chacha20-ietf-poly1305","password":"pa:ss@wd","protocol":"shadowsocks",)"

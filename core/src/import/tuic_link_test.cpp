@@ -6,16 +6,14 @@
 #include "import/config_payload.hpp"
 #include "import/handlers.hpp"
 #include "import/import_config.hpp"
+#include "import/link_test_support.hpp"
 
 namespace zorv::importer {
 namespace {
 
 using enum ImportErrorCode;
 
-// Readable in a failure message, unlike the record itself.
-std::string describe(const ImportError& error) {
-  return std::string(import_error_code_name(error.code)) + " " + error.detail.value_or("(no detail)");
-}
+using test_support::describe;
 
 ImportResult import_link(std::string_view text) {
   auto link = split_share_link(text);
@@ -154,17 +152,7 @@ TEST(TuicLink, ReachedThroughImportConfig) {
 
 TEST(TuicLink, TruncatedAndRandomLinksNeverCrash) {
   const std::string link = with_query("sni=a.example&alpn=h3,h2&congestion_control=bbr&insecure=1#name");
-  for (std::size_t length = 0; length <= link.size(); ++length) {
-    (void)import_link(std::string_view(link).substr(0, length));
-  }
-  std::mt19937 random(31);
-  const std::string_view alphabet = "tuic:/@?#=&%-_,.aF09[]";
-  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
-  for (int round = 0; round < 5000; ++round) {
-    std::string text = link.substr(0, static_cast<std::size_t>(round) % link.size());
-    for (int i = round % 24; i > 0; --i) text.push_back(alphabet[pick(random)]);
-    (void)import_link(text);
-  }
+  test_support::feed_prefixes_and_random_tails(link, "tuic:/@?#=&%-_,.aF09[]", 31, import_link);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "import/config_payload.hpp"
 #include "import/handlers.hpp"
 #include "import/import_config.hpp"
+#include "import/link_test_support.hpp"
 #include "text.hpp"
 
 namespace zorv::importer {
@@ -14,10 +15,7 @@ namespace {
 
 using enum ImportErrorCode;
 
-// Readable in a failure message, unlike the record itself.
-std::string describe(const ImportError& error) {
-  return std::string(import_error_code_name(error.code)) + " " + error.detail.value_or("(no detail)");
-}
+using test_support::describe;
 using nlohmann::json;
 
 std::string base64(std::string_view bytes, bool url_safe = false) {

@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
                                .apps = {environment, root_files},
                                .test_tls = {},
                                .latency_probe = {},
+                               .helper_timeouts = {},
                            });
   if (!engine) return startup::report_start_failure(std::cerr, engine.error() + " cannot be built");
 

@@ -5,7 +5,6 @@
 #include <sys/un.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <utility>
 
@@ -16,6 +15,7 @@
 #include "helper_protocol/reply_reader.hpp"
 #include "helper_protocol/request_writer.hpp"
 #include "text.hpp"
+#include "unix_socket.hpp"
 
 namespace zorv::engine {
 namespace {
@@ -83,14 +83,11 @@ Result<std::string> receive_line(int fd) {
 Result<UniqueFd> connect_helper_socket(const std::filesystem::path& socket_path, HelperSocketTimeouts timeouts) {
   UniqueFd fd{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)};
   if (!fd.valid()) return unavailable_os(errno);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  const std::string& path = socket_path.native();
-  if (path.size() >= sizeof address.sun_path) return unavailable_os(ENAMETOOLONG);
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const std::optional<sockaddr_un> address = unix_address(socket_path);
+  if (!address) return unavailable_os(ENAMETOOLONG);
   int connected = 0;
   do {
-    connected = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    connected = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
   } while (connected != 0 && errno == EINTR);
   if (connected != 0) return unavailable_os(errno);
   set_timeout(fd.get(), SO_RCVTIMEO, timeouts.receive);

@@ -30,6 +30,7 @@ struct EngineStart {
   api::TestTlsOptions test_tls;
   ProbeFn latency_probe;  // tests only
   HelperSocketTimeouts helper_timeouts;  // tests only
+  std::unique_ptr<services::HostResolver> host_resolver;  // tests only
 };
 
 // The API client (5 s / 25 s, the user agent) with the stored origins, then the engine with its

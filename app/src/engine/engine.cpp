@@ -6,6 +6,10 @@
 
 #include "callback_awaitable.hpp"
 #include "engine/latency_probe.hpp"
+#include "engine/optimal_candidates.hpp"
+#include "engine/ranking_entries.hpp"
+#include "engine/selection_policy_refresh.hpp"
+#include "services/background_files.hpp"
 
 namespace zorv::engine {
 namespace {
@@ -42,6 +46,8 @@ Engine::Engine(Token, EngineParts parts, std::unique_ptr<api::HttpClient> probe_
       download_client_(std::move(download_client)),
       vault_key_(parts.vault_key),
       apps_(parts.apps),
+      host_resolver_(parts.host_resolver ? std::move(parts.host_resolver)
+                                         : std::make_unique<services::SystemHostResolver>()),
       store_(std::move(parts.store)),
       helper_available_(socket_path_exists(paths_.helper_socket)),
       latency_probes_(run_time_.blocking_pool(), latency_probe_or_real(std::move(parts.latency_probe))),
@@ -55,6 +61,12 @@ std::int64_t Engine::current_time_ms() const {
   const std::int64_t now = clock_.now_ms();
   return now < 0 ? 0 : now;
 }
+
+std::optional<std::filesystem::path> Engine::backgrounds_dir() const {
+  return services::backgrounds_dir(paths_.cache_home);
+}
+
+LocationContext Engine::location_context() const { return {current_time_ms(), backgrounds_dir()}; }
 
 bool Engine::helper_available() const {
   std::scoped_lock lock{helper_available_mutex_};
@@ -115,13 +127,17 @@ asio::awaitable<std::vector<selection::SelectionCandidate>> Engine::rank_optimal
       [this, &location_key](Done<Candidates> done) { ranker_.rank_async(std::move(location_key), std::move(done)); });
 }
 
-OptimalSnapshot Engine::take_snapshot(std::optional<std::string_view> /*location_key*/) {
-  // The location entries, the network's statistics, the policy and the hint need the location
-  // list and the network profile; until the engine builds those the ranking sees no entries.
+OptimalSnapshot Engine::take_snapshot(std::optional<std::string_view> location_key) {
+  // The network's statistics and its hint need the network profile; until the engine detects
+  // the network the ranking reads neither.
   OptimalSnapshot snapshot;
   snapshot.device_id = device_id();
+  snapshot.policy = load_selection_policy(*this);
+  const LocationContext context = location_context();
   with_store([&](const store::StoreState& state) {
     const store::StoreData& data = state.data;
+    snapshot.entries =
+        select_rankable_entries(ranking_entries(build_location_list(data, snapshot.policy, context)), location_key);
     snapshot.site_marks = data.site_marks;
     snapshot.hysteria2_first = {data.hysteria2_first, data.hysteria2_first_at, data.hysteria2_first_network};
     for (const ConfigRecord& record : data.records) {

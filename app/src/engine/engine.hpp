@@ -30,9 +30,11 @@
 #include "engine/helper_client.hpp"
 #include "engine/latency_cache.hpp"
 #include "engine/latency_step.hpp"
+#include "engine/location_list.hpp"
 #include "engine/rank_optimal_nodes.hpp"
 #include "engine/run_time.hpp"
 #include "result.hpp"
+#include "services/host_resolver.hpp"
 #include "store/records_split.hpp"
 #include "store/store_file.hpp"
 #include "store/vault_key.hpp"
@@ -65,6 +67,8 @@ struct EngineParts {
   ProbeFn latency_probe;
   // Tests only: shorter socket time-outs for the daemon's requests.
   HelperSocketTimeouts helper_timeouts;
+  // Tests only: the name resolver of the IP-country look-ups (the system's when none).
+  std::unique_ptr<services::HostResolver> host_resolver;
 };
 
 class Engine final : public std::enable_shared_from_this<Engine>, public OptimalRankingSource {
@@ -90,6 +94,15 @@ class Engine final : public std::enable_shared_from_this<Engine>, public Optimal
   const sys::Environment& environment() const { return apps_.environment; }
   RunTime& run_time() { return run_time_; }
   const AsyncClock& clock() const { return clock_; }
+  const services::HostResolver& host_resolver() const { return *host_resolver_; }
+
+  // The location photos' cache folder; none without a cache base (then nothing is cached).
+  std::optional<std::filesystem::path> backgrounds_dir() const;
+  // What the location list reads besides the store: now and the photo cache.
+  LocationContext location_context() const;
+  // Photo files share temporary names (a.webp and a.jpg both write a.tmp), and two refreshes may
+  // overlap: every photo write holds this, on the blocking pool.
+  std::mutex& picture_write_mutex() { return picture_write_mutex_; }
 
   // One exchange with the daemon on the blocking pool; every failure is HELPER_UNAVAILABLE.
   asio::awaitable<HelperCallResult> call_helper(helper_protocol::HelperRequest request);
@@ -198,6 +211,7 @@ class Engine final : public std::enable_shared_from_this<Engine>, public Optimal
   const std::unique_ptr<api::HttpClient> download_client_;
   const store::VaultKey vault_key_;
   const apps::AppsPlatform apps_;
+  const std::unique_ptr<services::HostResolver> host_resolver_;
 
   std::mutex store_mutex_;
   store::StoreState store_;
@@ -225,6 +239,7 @@ class Engine final : public std::enable_shared_from_this<Engine>, public Optimal
   TrafficCheck traffic_check_;
   std::mutex reconnect_times_mutex_;
   std::vector<std::int64_t> reconnect_times_;
+  std::mutex picture_write_mutex_;
 };
 
 }  // namespace zorv::engine

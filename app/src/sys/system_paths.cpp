@@ -6,7 +6,7 @@
 namespace zorv::sys {
 namespace {
 
-SystemPaths with_root(const std::filesystem::path& root, std::filesystem::path cache_home) {
+SystemPaths with_root(const std::filesystem::path& root, std::optional<std::filesystem::path> cache_home) {
   const std::filesystem::path socket{helper_protocol::kSocketPath};
   return SystemPaths{
       .proc_net_route = root / "proc/net/route",
@@ -20,8 +20,8 @@ SystemPaths with_root(const std::filesystem::path& root, std::filesystem::path c
 
 }  // namespace
 
-std::filesystem::path choose_cache_home(const Environment& environment) {
-  return xdg_base_dir(environment, "XDG_CACHE_HOME", ".cache").value_or("/tmp");
+std::optional<std::filesystem::path> choose_cache_home(const Environment& environment) {
+  return xdg_base_dir(environment, "XDG_CACHE_HOME", ".cache");
 }
 
 SystemPaths SystemPaths::standard(const Environment& environment) {

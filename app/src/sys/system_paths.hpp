@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 #include "sys/environment.hpp"
 
@@ -14,7 +15,10 @@ struct SystemPaths {
   std::filesystem::path sys_class_net;   // one directory per network interface
   std::filesystem::path os_release;
   std::filesystem::path helper_socket;  // the daemon's request socket
-  std::filesystem::path cache_home;     // the XDG cache base; pictures go below it
+  // The XDG cache base; pictures go below it. None without an absolute XDG_CACHE_HOME or a home
+  // directory: the pictures are then not cached at all rather than put in a folder that every
+  // account on the machine can write to.
+  std::optional<std::filesystem::path> cache_home;
 
   // The real places, the cache base chosen by choose_cache_home.
   static SystemPaths standard(const Environment& environment);
@@ -23,7 +27,7 @@ struct SystemPaths {
 };
 
 // XDG_CACHE_HOME when it is an absolute path; else the home directory (HOME when set and not
-// empty, else the account's) joined with ".cache"; else "/tmp".
-std::filesystem::path choose_cache_home(const Environment& environment);
+// empty, else the account's) joined with ".cache"; else none.
+std::optional<std::filesystem::path> choose_cache_home(const Environment& environment);
 
 }  // namespace zorv::sys

@@ -33,7 +33,7 @@ TEST(ChooseCacheHome, FirstUsableSource) {
       {"absolute variable", "/x/cache", "/home/u", "/pw", "/x/cache"},
       {"relative variable ignored", "rel", "/home/u", "/pw", "/home/u/.cache"},
       {"empty HOME falls to the account", nullptr, "", "/pw", "/pw/.cache"},
-      {"nothing", nullptr, nullptr, nullptr, "/tmp"},
+      {"no home: no cache rather than a shared folder", nullptr, nullptr, nullptr, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -41,7 +41,8 @@ TEST(ChooseCacheHome, FirstUsableSource) {
     if (c.xdg) environment.set("XDG_CACHE_HOME", c.xdg);
     if (c.home) environment.set("HOME", c.home);
     if (c.account_home) environment.home_in_password_database = c.account_home;
-    EXPECT_EQ(choose_cache_home(environment), c.want);
+    const auto want = c.want ? std::optional<std::filesystem::path>{c.want} : std::nullopt;
+    EXPECT_EQ(choose_cache_home(environment), want);
   }
 }
 

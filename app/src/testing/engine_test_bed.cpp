@@ -34,7 +34,7 @@ store::VaultKey test_vault_key() {
 EngineTestBed::EngineTestBed()
     : paths_(sys::SystemPaths::under(root_.path())), pki_(root_.path()), files_(root_.path().string()) {
   std::filesystem::create_directories(paths_.os_release.parent_path());
-  std::filesystem::create_directories(paths_.cache_home);
+  std::filesystem::create_directories(*paths_.cache_home);
 }
 
 EngineTestBed::~EngineTestBed() { run_time_.stop(); }

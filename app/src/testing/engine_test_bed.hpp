@@ -76,6 +76,9 @@ class EngineTestBed {
     return block_on(run_time_, std::move(task));
   }
 
+  // Engines made after this have no cache base, as on a machine without a home directory.
+  void drop_cache_home() { paths_.cache_home.reset(); }
+
   FakeClock& clock() { return clock_; }
   engine::RunTime& run_time() { return run_time_; }
   const sys::SystemPaths& paths() const { return paths_; }

@@ -1,0 +1,156 @@
+#include "engine/state_snapshot.hpp"
+
+#include <algorithm>
+
+#include "api/client_identity.hpp"
+#include "engine/engine.hpp"
+#include "engine/selection_policy_refresh.hpp"
+#include "store/stored_records.hpp"
+#include "store/usage_day.hpp"
+#include "text.hpp"
+
+namespace zorv::engine {
+namespace {
+
+constexpr std::size_t kDeviceShortBytes = 8;
+constexpr std::string_view kSupportDirection = "SUPPORT";
+constexpr std::string_view kAppImageVariable = "APPIMAGE";
+
+bool is_regional_indicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
+
+// The name without any leading flag letters, trimmed.
+std::string_view without_flag_letters(std::string_view name) {
+  std::size_t pos = 0;
+  while (pos < name.size()) {
+    const text::ScalarAt at = text::decode_scalar_at(name, pos);
+    if (!is_regional_indicator(at.value)) break;
+    pos += at.size;
+  }
+  return text::trim(name.substr(pos));
+}
+
+std::optional<std::string> imported_tier(const ConfigRecord& record, const store::ServerList& list) {
+  const std::string_view name = record.display_name;
+  const auto split = split_at_last_middle_dot(name);
+  const std::string_view base = split ? split->first : name;
+  const auto& tiers = list.node_tiers;
+  if (auto it = tiers.find(std::string(base)); it != tiers.end()) return it->second;
+  if (auto it = tiers.find(std::string(without_flag_letters(base))); it != tiers.end()) return it->second;
+  return std::nullopt;
+}
+
+const store::ServerList* first_list(const store::StoreData& data, std::string_view id) {
+  for (const store::ServerList& list : data.server_lists) {
+    if (list.id == id) return &list;
+  }
+  return nullptr;
+}
+
+bool is_service_list(const store::StoreData& data, std::string_view id) {
+  return std::any_of(data.server_lists.begin(), data.server_lists.end(),
+                     [id](const store::ServerList& list) { return list.zorv && list.id == id; });
+}
+
+std::vector<ServerListView> server_list_views(const store::StoreData& data) {
+  std::vector<ServerListView> views;
+  views.reserve(data.server_lists.size());
+  for (const store::ServerList& list : data.server_lists) {
+    views.push_back({list.id, list.title, list.zorv, list.expires_at, list.fetched_at, list.last_error, list.skipped});
+  }
+  return views;
+}
+
+}  // namespace
+
+std::vector<ImportedView> collect_imported_views(const store::StoreData& data) {
+  std::vector<ImportedView> views;
+  for (const ConfigRecord& record : data.records) {
+    if (record.origin != RecordOrigin::kUserImported) continue;
+    const store::ServerList* list = nullptr;
+    if (record.server_list_id) {
+      if (is_service_list(data, *record.server_list_id)) continue;
+      list = first_list(data, *record.server_list_id);
+    }
+    views.push_back(ImportedView{
+        .id = record.config_id,
+        .name = record.display_name,
+        .protocol = record.protocol,
+        .endpoint = record.endpoint_label,
+        .country_code = record.country_code,
+        .list_id = record.server_list_id,
+        .tier = list != nullptr ? imported_tier(record, *list) : std::nullopt,
+    });
+  }
+  return views;
+}
+
+std::optional<std::string> selection_group(const store::StoreData& data, const std::vector<LocationEntry>& entries) {
+  const store::Selection& selection = data.selection;
+  switch (selection.mode) {
+    case store::SelectionMode::kAuto:
+      return std::nullopt;
+    case store::SelectionMode::kLocation:
+      return resolve_location_key(data, entries, selection.id);
+    case store::SelectionMode::kImported: {
+      const ConfigRecord* record = store::find_record(data.records, selection.id);
+      if (record == nullptr || !record->server_list_id || !is_service_list(data, *record->server_list_id)) {
+        return std::nullopt;
+      }
+      return resolve_location_key(data, entries, selection.id);
+    }
+  }
+  return std::nullopt;
+}
+
+std::uint64_t usage_today(const store::TrafficUsage& usage, std::int64_t now_ms) {
+  const std::string today = store::usage_day_text(now_ms);
+  for (const store::DailyCount& count : usage.days) {
+    if (count.day == today) return count.bytes;
+  }
+  return 0;
+}
+
+std::uint64_t count_unread_support(const store::SupportInbox& inbox) {
+  return static_cast<std::uint64_t>(std::count_if(inbox.messages.begin(), inbox.messages.end(), [&](const auto& m) {
+    return m.direction == kSupportDirection && !m.read_at && m.id > inbox.read_up_to_id;
+  }));
+}
+
+StateSnapshot build_state_snapshot(Engine& engine) {
+  const std::optional<selection::SelectionPolicy> policy = load_selection_policy(engine);
+  StateSnapshot snapshot;
+  snapshot.app_version = std::string(api::kAppVersion);
+  snapshot.device_short = engine.device_id().substr(0, kDeviceShortBytes);
+  snapshot.key_storage = std::string(store::key_source_text(engine.vault_key().source));
+
+  engine.with_state_locks([&](const store::StoreState& state, const ConnectionView& view,
+                              const std::optional<ConnectPrompt>& prompt, const SyncState& sync, bool helper_available,
+                              std::optional<std::uint32_t> helper_version) {
+    const store::StoreData& data = state.data;
+    const LocationContext context = engine.location_context();
+    const std::vector<LocationEntry> entries = build_location_list(data, policy, context);
+    snapshot.locations = build_location_views(entries);
+    snapshot.imported = collect_imported_views(data);
+    snapshot.server_lists = server_list_views(data);
+    snapshot.selection_group = selection_group(data, entries);
+    snapshot.split.enabled = data.app_split.enabled;
+    snapshot.split.apps = data.app_split.apps;
+    snapshot.support_unread = count_unread_support(data.support);
+    snapshot.usage_today = usage_today(data.traffic_usage, context.now_ms);
+    snapshot.connection = view;
+    snapshot.prompt = prompt;
+    snapshot.selection = data.selection;
+    snapshot.plan = data.subscription.plan;
+    snapshot.subscription_ends_at = data.subscription.ends_at;
+    snapshot.access_denied = data.managed_access_denied;
+    snapshot.catalog_synced_at = data.catalog_synced_at;
+    snapshot.sync = sync;
+    snapshot.helper_available = helper_available;
+    snapshot.helper_outdated = helper_version && *helper_version < kSplitHelperProtocolVersion;
+    snapshot.appimage = engine.environment().variable(kAppImageVariable).has_value();
+    snapshot.online = false;  // PENDING: the physical link state
+  });
+  return snapshot;
+}
+
+}  // namespace zorv::engine

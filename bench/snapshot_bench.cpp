@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/engine.hpp"
+#include "engine/selection_policy_refresh.hpp"
 #include "engine/state_snapshot.hpp"
 #include "testing/engine_test_bed.hpp"
 
@@ -129,5 +130,31 @@ void BM_SerializeStateSnapshot(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(engine::serialize_state_snapshot(snapshot));
 }
 BENCHMARK(BM_SerializeStateSnapshot)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+void BM_LoadSelectionPolicy200(benchmark::State& state) {
+  testing::EngineTestBed bed;
+  bed.clock().set_ms(kNow);
+  auto engine = bed.make_engine(full_store(*bed.paths().cache_home / "zorv-vpn" / "backgrounds"));
+  for (auto _ : state) benchmark::DoNotOptimize(engine::load_selection_policy(*engine));
+}
+BENCHMARK(BM_LoadSelectionPolicy200)->Unit(benchmark::kMicrosecond);
+
+void BM_BuildLocationList(benchmark::State& state) {
+  testing::EngineTestBed bed;
+  bed.clock().set_ms(kNow);
+  auto engine = bed.make_engine(full_store(*bed.paths().cache_home / "zorv-vpn" / "backgrounds"));
+  const auto policy = engine::load_selection_policy(*engine);
+  const engine::LocationContext context = engine->location_context();
+  for (auto _ : state) {
+    engine->with_store([&](const store::StoreState& s) {
+      benchmark::DoNotOptimize(engine::build_location_list(s.data, policy, context));
+    });
+  }
+}
+BENCHMARK(BM_BuildLocationList)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

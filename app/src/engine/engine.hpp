@@ -33,6 +33,7 @@
 #include "engine/location_list.hpp"
 #include "engine/rank_optimal_nodes.hpp"
 #include "engine/run_time.hpp"
+#include "engine/selection_policy_cache.hpp"
 #include "result.hpp"
 #include "services/host_resolver.hpp"
 #include "store/records_split.hpp"
@@ -103,6 +104,8 @@ class Engine final : public std::enable_shared_from_this<Engine>, public Optimal
   // Photo files share temporary names (a.webp and a.jpg both write a.tmp), and two refreshes may
   // overlap: every photo write holds this, on the blocking pool.
   std::mutex& picture_write_mutex() { return picture_write_mutex_; }
+  // The parsed stored policy; load_selection_policy reads through it under the store lock.
+  SelectionPolicyCache& selection_policy_cache() { return selection_policy_cache_; }
 
   // One exchange with the daemon on the blocking pool; every failure is HELPER_UNAVAILABLE.
   asio::awaitable<HelperCallResult> call_helper(helper_protocol::HelperRequest request);
@@ -240,6 +243,7 @@ class Engine final : public std::enable_shared_from_this<Engine>, public Optimal
   std::mutex reconnect_times_mutex_;
   std::vector<std::int64_t> reconnect_times_;
   std::mutex picture_write_mutex_;
+  SelectionPolicyCache selection_policy_cache_;
 };
 
 }  // namespace zorv::engine

@@ -22,7 +22,7 @@ bool is_due(std::optional<std::int64_t> stored_at, std::int64_t now_ms, std::int
 std::optional<selection::SelectionPolicy> load_selection_policy(Engine& engine) {
   return engine.with_store([&engine](const store::StoreState& state) -> std::optional<selection::SelectionPolicy> {
     if (!state.data.selection_policy) return std::nullopt;
-    return selection::read_stored_selection_policy(*state.data.selection_policy, engine.current_time_ms());
+    return engine.selection_policy_cache().read(*state.data.selection_policy, engine.current_time_ms());
   });
 }
 

@@ -1,5 +1,6 @@
 #include "services/background_files.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "sys/system_paths.hpp"
@@ -61,6 +62,23 @@ std::optional<std::string> cached_background_path(const std::optional<std::files
   struct stat info{};
   if (::stat(path->c_str(), &info) != 0) return std::nullopt;
   return text::to_valid_utf8(path->native());
+}
+
+CachedBackgrounds::CachedBackgrounds(const std::optional<std::filesystem::path>& dir) {
+  if (!dir) return;
+  dir_.reset(::open(dir->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  dir_text_ = text::to_valid_utf8(dir->native());
+  if (!dir_text_.ends_with('/')) dir_text_ += '/';
+}
+
+std::optional<std::string> CachedBackgrounds::path_of(const std::optional<std::string>& address) const {
+  if (!address || !dir_.valid()) return std::nullopt;
+  const auto name = photo_file_name(*address);
+  if (!name) return std::nullopt;
+  const std::string file{*name};
+  struct stat info{};
+  if (::fstatat(dir_.get(), file.c_str(), &info, 0) != 0) return std::nullopt;
+  return dir_text_ + file;
 }
 
 }  // namespace zorv::services

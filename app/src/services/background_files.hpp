@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "sys/environment.hpp"
+#include "unique_fd.hpp"
 
 namespace zorv::services {
 
@@ -36,5 +37,18 @@ std::optional<std::filesystem::path> resolve_background_path(const std::optional
 // succeeds); bytes that are not UTF-8 become U+FFFD. Never downloads.
 std::optional<std::string> cached_background_path(const std::optional<std::filesystem::path>& dir,
                                                   const std::optional<std::string>& address);
+
+// cached_background_path for many addresses: the folder is opened once and each query looks up
+// one name in it, instead of walking the whole path again (the location list asks for every
+// location's two pictures on each build, every 2 s).
+class CachedBackgrounds {
+ public:
+  explicit CachedBackgrounds(const std::optional<std::filesystem::path>& dir);
+  std::optional<std::string> path_of(const std::optional<std::string>& address) const;
+
+ private:
+  std::string dir_text_;  // as UTF-8, ending in "/"
+  UniqueFd dir_;          // invalid without a folder
+};
 
 }  // namespace zorv::services

@@ -177,6 +177,10 @@ std::optional<SelectionPolicy> read_selection_policy(std::string_view text, std:
   return policy;
 }
 
+bool is_policy_time_valid(const SelectionPolicy& policy, std::int64_t now_ms) {
+  return times_valid(policy.generated_at, policy.expires_at, now_ms);
+}
+
 std::optional<SelectionHint> read_selection_hint(std::string_view text, std::string_view network,
                                                  std::int64_t now_ms) {
   if (text.size() > kMaxHintBytes) return std::nullopt;

@@ -75,6 +75,12 @@ std::optional<SelectionPolicy> read_selection_policy(std::string_view text, std:
 // As above for a hint; `network` is the kind asked for ("WIFI", ...), matched in ASCII case.
 std::optional<SelectionHint> read_selection_hint(std::string_view text, std::string_view network, std::int64_t now_ms);
 
+// The only rule of read_selection_policy that depends on the time: generated no later than now
+// plus the tolerance, expiring after generation. A document read once with the latest possible
+// time reads at any other time exactly while this holds, so a reader may keep the parsed policy
+// and check only this.
+bool is_policy_time_valid(const SelectionPolicy& policy, std::int64_t now_ms);
+
 // The store keeps both documents as the JSON values received; every use reads them again with
 // the current time. A value that cannot be written as JSON text gives none.
 std::optional<SelectionPolicy> read_stored_selection_policy(const nlohmann::json& stored, std::int64_t now_ms);

@@ -9,7 +9,7 @@
 #include "engine/engine.hpp"
 #include "services/background_files.hpp"
 #include "services/backgrounds_reply.hpp"
-#include "services/reply_values.hpp"
+#include "services/reply_members.hpp"
 #include "store/atomic_file.hpp"
 
 namespace zorv::engine {
@@ -30,7 +30,7 @@ asio::awaitable<void> download_picture(Engine& engine, const std::filesystem::pa
   // so a picture that is too large is never held whole in memory.
   request.max_body_bytes = kLargestPictureBytes;
   api::HttpOutcome outcome = co_await engine.download_client().send(std::move(request));
-  if (!outcome || !services::is_success_status(outcome->status) || outcome->body_error || outcome->body_too_large) {
+  if (!outcome || !services::is_success(outcome->status) || outcome->body_error || outcome->body_too_large) {
     co_return;
   }
   auto write = [&engine, &path, body = std::move(outcome->body)] {

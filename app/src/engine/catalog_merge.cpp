@@ -3,7 +3,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "services/reply_values.hpp"
+#include "services/reply_members.hpp"
 #include "store/catalog_record.hpp"
 
 namespace zorv::engine {
@@ -15,12 +15,6 @@ constexpr std::string_view kStoreFailed = "STORE_FAILED";
 
 std::string invalid_snapshot(std::string_view field) { return std::string(kInvalidSnapshotPrefix) + std::string(field); }
 
-const nlohmann::json* find_member(const nlohmann::json& body, std::string_view key) {
-  if (!body.is_object()) return nullptr;
-  const auto it = body.find(key);
-  return it == body.end() ? nullptr : &*it;
-}
-
 // Whether the stored record stays instead of the one just built.
 bool keeps_stored(const ConfigRecord& stored, const ConfigRecord& built, std::int64_t now_ms) {
   if (stored.origin == RecordOrigin::kUserImported) return true;
@@ -31,22 +25,17 @@ bool keeps_stored(const ConfigRecord& stored, const ConfigRecord& built, std::in
 }  // namespace
 
 std::optional<std::string> check_catalog_reply(const nlohmann::json& body) {
-  const nlohmann::json* schema = find_member(body, "schemaVersion");
-  if (schema == nullptr || services::integer_value(*schema) != kCatalogSchemaVersion) {
+  if (services::integer_value(services::member(body, "schemaVersion")) != kCatalogSchemaVersion) {
     return invalid_snapshot("schemaVersion");
   }
-  const nlohmann::json* mode = find_member(body, "syncMode");
-  if (mode == nullptr || !mode->is_string() || mode->get_ref<const std::string&>() != kUpsertOnly) {
-    return invalid_snapshot("syncMode");
-  }
-  const nlohmann::json* complete = find_member(body, "complete");
-  if (complete == nullptr || !complete->is_boolean() || !complete->get<bool>()) return invalid_snapshot("incomplete");
-  // There is no paging: a catalogue in several pages is refused rather than half merged.
-  if (const nlohmann::json* cursor = find_member(body, "nextCursor"); cursor != nullptr && !cursor->is_null()) {
-    return invalid_snapshot("incomplete");
-  }
-  const nlohmann::json* items = find_member(body, "items");
-  if (items == nullptr || !items->is_array()) return invalid_snapshot("items");
+  const std::string* mode = services::text_member(body, "syncMode");
+  if (mode == nullptr || *mode != kUpsertOnly) return invalid_snapshot("syncMode");
+  const nlohmann::json& complete = services::member(body, "complete");
+  if (!complete.is_boolean() || !complete.get<bool>()) return invalid_snapshot("incomplete");
+  // There is no paging: a catalogue in several pages is refused rather than half merged. An
+  // absent cursor reads as null.
+  if (!services::member(body, "nextCursor").is_null()) return invalid_snapshot("incomplete");
+  if (!services::member(body, "items").is_array()) return invalid_snapshot("items");
   return std::nullopt;
 }
 
@@ -80,8 +69,7 @@ std::optional<std::string> merge_catalog_records(std::vector<ConfigRecord>& reco
 void revoke_missing_records(std::vector<ConfigRecord>& records, const nlohmann::json& items, std::int64_t now_ms) {
   std::unordered_set<std::string_view> listed;
   for (const nlohmann::json& item : items) {
-    const nlohmann::json* id = find_member(item, "serverConfigId");
-    if (id != nullptr && id->is_string()) listed.insert(id->get_ref<const std::string&>());
+    if (const std::string* id = services::text_member(item, "serverConfigId")) listed.insert(*id);
   }
   for (ConfigRecord& record : records) {
     if (record.origin != RecordOrigin::kZorvManaged || record.server_list_id || record.status != RecordStatus::kActive) {

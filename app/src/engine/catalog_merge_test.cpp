@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/catalog_test_items.hpp"
 #include "store/catalog_record.hpp"
 
 namespace zorv::engine {
@@ -19,15 +20,7 @@ store::VaultKey key() {
 }
 
 json item(std::string_view id, std::uint32_t revision, std::string_view node = "1042") {
-  return json{{"transport", "XRAY"},
-              {"serverConfigId", id},
-              {"nodeId", node},
-              {"revision", revision},
-              {"protocol", "XRAY"},
-              {"status", "ACTIVE"},
-              {"displayName", "Berlin"},
-              {"config", json::parse(R"({"server": {"host": "203.0.113.7", "port": 443, "realityPublicKey": "pk"},
-                                        "user": {"uuid": "u-1"}})")}};
+  return test_support::catalog_item(id, revision, node);
 }
 
 ConfigRecord stored(std::string_view id, std::uint32_t revision) {

@@ -3,7 +3,7 @@
 #include "engine/engine.hpp"
 #include "json/json_guard.hpp"
 #include "json/json_text.hpp"
-#include "services/reply_values.hpp"
+#include "services/reply_members.hpp"
 #include "text.hpp"
 
 namespace zorv::engine {
@@ -54,7 +54,7 @@ asio::awaitable<void> refresh_policy_document(Engine& engine) {
 
   api::ApiRequest request{.timeout = kPolicyRequestTimeout, .method = api::HttpMethod::kGet, .path = std::string(kPolicyPath)};
   auto reply = co_await engine.api().api_request(std::move(request));
-  if (!reply || !services::is_success_status(reply->status)) co_return;
+  if (!reply || !services::is_success(reply->status)) co_return;
   if (!selection::read_stored_selection_policy(reply->body, engine.current_time_ms())) co_return;
 
   engine.with_store([&engine, &reply](store::StoreState& state) {
@@ -76,7 +76,7 @@ asio::awaitable<void> refresh_selection_hint(Engine& engine, store::NetworkType 
 
   std::string path = selection_hint_path(network_type);
   auto reply = co_await engine.api().fetch_api_text(std::move(path), kHintRequestTimeout, kHintBodyLimitBytes);
-  if (!reply || !services::is_success_status(reply->status) || reply->too_large) co_return;
+  if (!reply || !services::is_success(reply->status) || reply->too_large) co_return;
   auto hint = json::parse_json_text(reply->body, kHintMaxDepth);
   if (!hint || !selection::read_stored_selection_hint(*hint, type, engine.current_time_ms())) co_return;
 

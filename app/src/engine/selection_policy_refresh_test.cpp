@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "api/api_test_support.hpp"
 #include "engine/engine.hpp"
-#include "testing/engine_test_bed.hpp"
+#include "engine/service_test_support.hpp"
 
 namespace zorv::engine {
 namespace {
@@ -33,23 +32,13 @@ json hint_doc(std::string_view network, std::int64_t now) {
               {"nodes", json::array({json{{"node", "de-1"}, {"transport", "XRAY"}, {"devices", 12}, {"okShare", 0.8}}})}};
 }
 
-struct PolicyBed {
-  testing::EngineTestBed bed;
-  testing::FakeService& service = bed.service(api::test_support::kPrimaryHost);
+// The service bed with an engine over `data`.
+struct PolicyBed : test_support::ServiceBed {
   std::shared_ptr<Engine> engine;
 
-  explicit PolicyBed(store::StoreData data = {}) {
-    bed.refuse(api::test_support::kSecondaryHost);
-    engine = bed.make_engine(std::move(data));
-  }
-  store::StoreData data() {
-    return engine->with_store([](const store::StoreState& s) { return s.data; });
-  }
-  std::size_t requests_to(std::string_view path) {
-    std::size_t n = 0;
-    for (const auto& r : service.requests()) n += r.target == path;
-    return n;
-  }
+  explicit PolicyBed(store::StoreData data = {}) : engine(bed.make_engine(std::move(data))) {}
+  store::StoreData data() { return test_support::held_store(*engine); }
+  std::size_t count(std::string_view target) const { return requests_to(target).size(); }
 };
 
 TEST(PolicyRefresh, AsksOnlyOnceThePolicyIs300SecondsOld) {
@@ -59,11 +48,11 @@ TEST(PolicyRefresh, AsksOnlyOnceThePolicyIs300SecondsOld) {
   p.service.on("GET", "/client/selection-policy", FakeReply::with(200, policy_doc(kStart).dump()));
 
   p.bed.run(refresh_policy_document(*p.engine));
-  EXPECT_EQ(p.requests_to("/client/selection-policy"), 0u);
+  EXPECT_EQ(p.count("/client/selection-policy"), 0u);
 
   p.bed.clock().set_ms(kStart + 1);  // now 300 000 ms after the stored time
   p.bed.run(refresh_policy_document(*p.engine));
-  EXPECT_EQ(p.requests_to("/client/selection-policy"), 1u);
+  EXPECT_EQ(p.count("/client/selection-policy"), 1u);
   const store::StoreData stored = p.data();
   EXPECT_EQ(stored.selection_policy, policy_doc(kStart));
   EXPECT_EQ(stored.selection_policy_at, kStart + 1);
@@ -92,7 +81,7 @@ TEST(PolicyRefresh, AReplyThatDoesNotReadChangesNothing) {
     PolicyBed p{data};
     p.service.on("GET", "/client/selection-policy", c.reply);
     p.bed.run(refresh_policy_document(*p.engine));
-    EXPECT_EQ(p.requests_to("/client/selection-policy"), 1u);
+    EXPECT_EQ(p.count("/client/selection-policy"), 1u);
     EXPECT_EQ(p.data().selection_policy, data.selection_policy);
     EXPECT_EQ(p.data().selection_policy_at, data.selection_policy_at);
     EXPECT_FALSE(load_selection_policy(*p.engine).has_value());  // the stored one does not read
@@ -151,8 +140,8 @@ TEST(HintRefresh, EachNetworkTypeHasItsOwnFreshness) {
   p.bed.clock().set_ms(kStart + 30'000);
   p.bed.run(refresh_selection_hint(*p.engine, store::NetworkType::kWifi));  // 30 s: not due
   p.bed.run(refresh_selection_hint(*p.engine, store::NetworkType::kEthernet));
-  EXPECT_EQ(p.requests_to("/client/selection-hint?network=WIFI"), 1u);
-  EXPECT_EQ(p.requests_to("/client/selection-hint?network=ETHERNET"), 1u);
+  EXPECT_EQ(p.count("/client/selection-hint?network=WIFI"), 1u);
+  EXPECT_EQ(p.count("/client/selection-hint?network=ETHERNET"), 1u);
   const store::StoreData stored = p.data();
   EXPECT_EQ(stored.selection_hints.size(), 2u);
   EXPECT_EQ(stored.selection_hint_at.at("WIFI"), kStart);

@@ -4,12 +4,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "api/api_test_support.hpp"
 #include "engine/backgrounds_refresh.hpp"
 #include "engine/engine.hpp"
 #include "engine/ip_countries_refresh.hpp"
 #include "engine/routes_refresh.hpp"
-#include "testing/engine_test_bed.hpp"
+#include "engine/service_test_support.hpp"
 
 namespace zorv::engine {
 namespace {
@@ -20,25 +19,17 @@ using testing::FakeReply;
 constexpr std::int64_t kStart = 1'700'000'000'000;
 const std::string kDownloadHost = "dl.zorv.test";
 
-struct RefreshBed {
-  testing::EngineTestBed bed;
-  testing::FakeService& service = bed.service(api::test_support::kPrimaryHost);
+// The service bed with a download host and an engine over `data`.
+struct RefreshBed : test_support::ServiceBed {
   testing::FakeService& downloads = bed.service(kDownloadHost);
   std::shared_ptr<Engine> engine;
 
   explicit RefreshBed(store::StoreData data = {}, bool with_cache = true) {
-    bed.refuse(api::test_support::kSecondaryHost);
     if (!with_cache) bed.drop_cache_home();
     engine = bed.make_engine(std::move(data));
   }
-  store::StoreData data() {
-    return engine->with_store([](const store::StoreState& s) { return s.data; });
-  }
-  std::size_t requests_to(const testing::FakeService& s, std::string_view path) {
-    std::size_t n = 0;
-    for (const auto& r : s.requests()) n += r.target == path;
-    return n;
-  }
+  store::StoreData data() { return test_support::held_store(*engine); }
+  std::size_t count(std::string_view target) const { return requests_to(target).size(); }
 };
 
 TEST(RoutesRefresh, FreshnessAndForce) {
@@ -101,10 +92,10 @@ TEST(BackgroundsRefresh, DownloadsTheChosenSizeOnce) {
   EXPECT_EQ(stored.backgrounds_updated_at, kStart);
 
   r.bed.run(refresh_backgrounds(*r.engine, false));  // 24 h not passed: not even the list
-  EXPECT_EQ(r.requests_to(r.service, "/client/location-backgrounds"), 1u);
+  EXPECT_EQ(r.count("/client/location-backgrounds"), 1u);
   r.bed.clock().set_ms(kStart + 86'400'000);
   r.bed.run(refresh_backgrounds(*r.engine, false));  // the same list: nothing downloaded again
-  EXPECT_EQ(r.requests_to(r.service, "/client/location-backgrounds"), 2u);
+  EXPECT_EQ(r.count("/client/location-backgrounds"), 2u);
   EXPECT_EQ(r.downloads.request_count(), 2u);
 }
 

@@ -77,6 +77,11 @@ inline std::optional<std::string> stored_token(Engine& engine, std::string_view 
       [&](const store::StoreState& s) { return store::open_token(s.data, engine.vault_key(), name); });
 }
 
+// The store as the engine holds it now.
+inline store::StoreData held_store(Engine& engine) {
+  return engine.with_store([](const store::StoreState& s) { return s.data; });
+}
+
 inline std::filesystem::path store_file(Engine& engine) {
   return engine.with_store([](const store::StoreState& s) { return s.path; });
 }

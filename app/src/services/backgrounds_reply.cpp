@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "services/reply_values.hpp"
+#include "services/reply_members.hpp"
 
 namespace zorv::services {
 
@@ -29,16 +29,11 @@ void apply_photo_size(store::Background& background, std::string_view size_key) 
 
 std::optional<std::vector<store::Background>> read_backgrounds_reply(std::uint16_t status,
                                                                      const nlohmann::json& body) {
-  if (!is_success_status(status) || !body.is_object()) return std::nullopt;
-  const auto schema = body.find("schemaVersion");
-  if (schema == body.end() || integer_value(*schema) != 1) return std::nullopt;
+  if (!is_success(status) || !body.is_object()) return std::nullopt;
+  if (integer_value(member(body, "schemaVersion")) != 1) return std::nullopt;
 
-  const auto nodes = body.find("nodes");
-  std::vector<store::Background> list =
-      nodes == body.end() ? std::vector<store::Background>{} : store::parse_backgrounds(*nodes);
-  const auto sizes = body.find("sizes");
-  const std::string size_key =
-      std::to_string(sizes == body.end() ? kDefaultPhotoSize : choose_photo_size(*sizes));
+  std::vector<store::Background> list = store::parse_backgrounds(member(body, "nodes"));
+  const std::string size_key = std::to_string(choose_photo_size(member(body, "sizes")));
   for (store::Background& background : list) apply_photo_size(background, size_key);
   return list;
 }

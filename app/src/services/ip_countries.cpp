@@ -1,5 +1,6 @@
 #include "services/ip_countries.hpp"
 
+#include "services/reply_members.hpp"
 #include "store/stored_records.hpp"
 #include "text.hpp"
 
@@ -59,15 +60,14 @@ nlohmann::json ip_countries_request_body(std::span<const ResolvedAddress> resolv
 
 std::optional<std::vector<std::optional<std::string>>> read_ip_countries_reply(const nlohmann::json& body,
                                                                                std::size_t sent) {
-  if (!body.is_object()) return std::nullopt;
-  const auto ok = body.find("ok");
-  if (ok == body.end() || !ok->is_boolean() || !ok->get<bool>()) return std::nullopt;
-  const auto countries = body.find("countries");
-  if (countries == body.end() || !countries->is_array() || countries->size() != sent) return std::nullopt;
+  const nlohmann::json& ok = member(body, "ok");
+  if (!ok.is_boolean() || !ok.get<bool>()) return std::nullopt;
+  const nlohmann::json& countries = member(body, "countries");
+  if (!countries.is_array() || countries.size() != sent) return std::nullopt;
 
   std::vector<std::optional<std::string>> out;
   out.reserve(sent);
-  for (const nlohmann::json& entry : *countries) {
+  for (const nlohmann::json& entry : countries) {
     if (entry.is_string() && is_two_ascii_letters(entry.get_ref<const std::string&>())) {
       out.push_back(text::to_ascii_upper(entry.get_ref<const std::string&>()));
     } else {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,5 +20,8 @@ const nlohmann::json& member(const nlohmann::json& body, std::string_view key);
 
 // The member when it is a text; null otherwise.
 const std::string* text_member(const nlohmann::json& body, std::string_view key);
+
+// A JSON integer (1.0 and "1" are not) that fits in a signed 64-bit number; none otherwise.
+std::optional<std::int64_t> integer_value(const nlohmann::json& value);
 
 }  // namespace zorv::services

@@ -5,6 +5,7 @@
 #include "api/client_identity.hpp"
 #include "engine/engine.hpp"
 #include "engine/selection_policy_refresh.hpp"
+#include "services/support_inbox.hpp"
 #include "store/stored_records.hpp"
 #include "store/usage_day.hpp"
 #include "text.hpp"
@@ -13,7 +14,6 @@ namespace zorv::engine {
 namespace {
 
 constexpr std::size_t kDeviceShortBytes = 8;
-constexpr std::string_view kSupportDirection = "SUPPORT";
 constexpr std::string_view kAppImageVariable = "APPIMAGE";
 
 bool is_regional_indicator(char32_t c) { return c >= 0x1F1E6 && c <= 0x1F1FF; }
@@ -110,12 +110,6 @@ std::uint64_t usage_today(const store::TrafficUsage& usage, std::int64_t now_ms)
   return 0;
 }
 
-std::uint64_t count_unread_support(const store::SupportInbox& inbox) {
-  return static_cast<std::uint64_t>(std::count_if(inbox.messages.begin(), inbox.messages.end(), [&](const auto& m) {
-    return m.direction == kSupportDirection && !m.read_at && m.id > inbox.read_up_to_id;
-  }));
-}
-
 StateSnapshot build_state_snapshot(Engine& engine) {
   const std::optional<selection::SelectionPolicy> policy = load_selection_policy(engine);
   StateSnapshot snapshot;
@@ -135,7 +129,7 @@ StateSnapshot build_state_snapshot(Engine& engine) {
     snapshot.selection_group = selection_group(data, entries);
     snapshot.split.enabled = data.app_split.enabled;
     snapshot.split.apps = data.app_split.apps;
-    snapshot.support_unread = count_unread_support(data.support);
+    snapshot.support_unread = services::count_unread_support(data.support);
     snapshot.usage_today = usage_today(data.traffic_usage, context.now_ms);
     snapshot.connection = view;
     snapshot.prompt = prompt;

@@ -96,9 +96,6 @@ std::optional<std::string> selection_group(const store::StoreData& data, const s
 // Bytes counted under today's usage day (UTC+3); 0 without an entry.
 std::uint64_t usage_today(const store::TrafficUsage& usage, std::int64_t now_ms);
 
-// Unread replies of the support team: direction "SUPPORT", no readAt, id above readUpToId.
-std::uint64_t count_unread_support(const store::SupportInbox& inbox);
-
 // The one compact JSON object of the snapshot, 22 keys in order.
 std::string serialize_state_snapshot(const StateSnapshot& snapshot);
 

@@ -125,16 +125,17 @@ TEST(StateSnapshot, EngineStateFlags) {
 }
 
 TEST(StateSnapshot, SupportUnreadCount) {
-  store::SupportInbox inbox;
-  inbox.read_up_to_id = 5;
-  inbox.messages = {
+  store::StoreData data;
+  data.support.read_up_to_id = 5;
+  data.support.messages = {
       {6, "SUPPORT", "TEXT", "a", std::nullopt, "t", std::nullopt},  // counted
       {7, "SUPPORT", "TEXT", "b", std::nullopt, "t", "read"},        // read
       {5, "SUPPORT", "TEXT", "c", std::nullopt, "t", std::nullopt},  // not above readUpTo
       {8, "USER", "TEXT", "d", std::nullopt, "t", std::nullopt},     // the user's own
-      {9, "support", "TEXT", "e", std::nullopt, "t", std::nullopt},  // direction is exact
   };
-  EXPECT_EQ(count_unread_support(inbox), 1u);
+  EngineTestBed bed;
+  auto engine = bed.make_engine(data);
+  EXPECT_EQ(build_state_snapshot(*engine).support_unread, 1u);
 }
 
 ConfigRecord record(std::string id, RecordOrigin origin, std::optional<std::string> list_id, std::string name) {

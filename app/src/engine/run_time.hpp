@@ -57,18 +57,10 @@ auto run_blocking(asio::thread_pool& pool, Work work) -> asio::awaitable<std::in
   using R = std::invoke_result_t<Work&>;
   using Value = std::conditional_t<std::is_void_v<R>, Nothing, R>;
   using Outcome = std::variant<Value, std::exception_ptr>;
-<<<<<<< HEAD
   // Named, not a temporary inside the co_await: GCC 12 destroyed such a temporary twice, and with
   // it whatever the work owned.
   auto start = [&pool, work = std::move(work)](Done<Outcome> done) mutable {
     asio::post(pool, [work = std::move(work), done = std::move(done)]() mutable {
-=======
-  // `work` stays in this frame, which outlives the blocking call; the starter holds only
-  // references. GCC 12 destroys an owning temporary of a co_await expression twice, so nothing
-  // that owns memory may be built inside one.
-  auto start = [&pool, &work](Done<Outcome> done) {
-    asio::post(pool, [&work, done = std::move(done)]() mutable {
->>>>>>> 41c3374 (Engine data side: policy and hint refresh, location list and views, routes, photos, IP countries, state snapshot; the photo cache has no shared /tmp fallback; run_blocking keeps its work in the frame)
       try {
         if constexpr (std::is_void_v<R>) {
           work();
@@ -81,11 +73,7 @@ auto run_blocking(asio::thread_pool& pool, Work work) -> asio::awaitable<std::in
       }
     });
   };
-<<<<<<< HEAD
   Outcome outcome = co_await await_callback<Outcome>(std::move(start));
-=======
-  Outcome outcome = co_await await_callback<Outcome>(start);
->>>>>>> 41c3374 (Engine data side: policy and hint refresh, location list and views, routes, photos, IP countries, state snapshot; the photo cache has no shared /tmp fallback; run_blocking keeps its work in the frame)
   if (outcome.index() == 1) std::rethrow_exception(std::get<1>(outcome));
   if constexpr (!std::is_void_v<R>) co_return std::get<0>(std::move(outcome));
 }

@@ -47,7 +47,6 @@ TEST(RunBlocking, CarriesMoveOnlyValuesVoidAndExceptions) {
   EXPECT_EQ(testing::block_on(run_time, task(run_time)), "moved/1/boom");
 }
 
-<<<<<<< HEAD
 TEST(RunBlocking, WorkOwningHeapMemoryIsDestroyedOnce) {
   RunTime run_time;
   auto task = [](RunTime& rt, std::string text) -> asio::awaitable<std::size_t> {
@@ -55,16 +54,6 @@ TEST(RunBlocking, WorkOwningHeapMemoryIsDestroyedOnce) {
     co_return co_await run_blocking(rt.blocking_pool(), std::move(work));
   };
   EXPECT_EQ(testing::block_on(run_time, task(run_time, std::string(100, 'x'))), 100u);
-=======
-TEST(RunBlocking, WorkMayOwnWhatItUses) {
-  RunTime run_time;
-  auto task = [](RunTime& rt) -> asio::awaitable<std::size_t> {
-    std::string owned(100'000, 'x');
-    auto work = [owned = std::move(owned)] { return owned.size(); };
-    co_return co_await run_blocking(rt.blocking_pool(), std::move(work));
-  };
-  EXPECT_EQ(testing::block_on(run_time, task(run_time)), 100'000u);
->>>>>>> 41c3374 (Engine data side: policy and hint refresh, location list and views, routes, photos, IP countries, state snapshot; the photo cache has no shared /tmp fallback; run_blocking keeps its work in the frame)
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include "async_clock.hpp"
 #include "engine/build_engine.hpp"
 #include "main/app_socket.hpp"
-#include "main/asset_path.hpp"
 #include "main/embedded_files.hpp"
 #include "main/handoff.hpp"
 #include "main/instance_lock.hpp"
@@ -20,6 +19,7 @@
 #include "main/setup_hook.hpp"
 #include "main/shell/shell.hpp"
 #include "main/start_failure.hpp"
+#include "services/background_files.hpp"
 #include "store/data_dir.hpp"
 #include "store/device_id.hpp"
 #include "store/prune.hpp"
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
       .dispatcher = *dispatcher,
       .page = startup::embedded_page(),
       .app_id = std::string{deployment::kAppId},
-      .backgrounds_dir = startup::backgrounds_dir(sys::choose_cache_home(environment)),
+      .backgrounds_dir = services::choose_backgrounds_dir(environment),
   }};
   shell.open();
 #ifdef ZORV_WINDOW_TEST_DRIVER

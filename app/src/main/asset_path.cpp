@@ -4,13 +4,11 @@
 
 #include <system_error>
 
+#include "services/background_files.hpp"
 #include "text.hpp"
 
 namespace zorv::startup {
 namespace {
-
-constexpr std::size_t kPhotoNameMinBytes = 5;
-constexpr std::size_t kPhotoNameMaxBytes = 96;
 
 Error not_allowed(std::string detail) { return Error{StartupCode::kNotAllowed, std::move(detail)}; }
 
@@ -27,36 +25,24 @@ bool has_only_plain_segments(std::string_view absolute_path) {
 
 }  // namespace
 
-std::filesystem::path backgrounds_dir(const std::filesystem::path& cache_home) {
-  return cache_home / "zorv-vpn" / "backgrounds";
-}
-
-bool is_photo_file_name(std::string_view name) {
-  if (name.size() < kPhotoNameMinBytes || name.size() > kPhotoNameMaxBytes || name.front() == '.') return false;
-  for (char c : name) {
-    const bool allowed = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
-    if (!allowed) return false;
-  }
-  return name.ends_with(".webp") || name.ends_with(".jpg") || name.ends_with(".jpeg") || name.ends_with(".png");
-}
-
 Result<std::filesystem::path> resolve_asset_path(std::string_view url_path,
-                                                 const std::filesystem::path& backgrounds_dir) {
+                                                 const std::optional<std::filesystem::path>& backgrounds_dir) {
+  if (!backgrounds_dir) return not_allowed("no photo folder");
   if (url_path.starts_with('/')) url_path.remove_prefix(1);
   const std::optional<std::string> decoded = text::percent_decode(url_path);
   if (!decoded) return not_allowed("broken percent-escape");
   if (decoded->find('\0') != std::string::npos) return not_allowed("NUL in path");
   if (decoded->empty() || decoded->front() != '/') return not_allowed("not an absolute path");
   if (!has_only_plain_segments(*decoded)) return not_allowed("empty, . or .. segment");
-  if (!is_photo_file_name(std::filesystem::path{*decoded}.filename().native())) return not_allowed("not a photo name");
+  if (!services::is_photo_file_name(std::filesystem::path{*decoded}.filename().native())) return not_allowed("not a photo name");
 
   std::error_code error;
-  const std::filesystem::path canonical_dir = std::filesystem::canonical(backgrounds_dir, error);
+  const std::filesystem::path canonical_dir = std::filesystem::canonical(*backgrounds_dir, error);
   if (error) return not_allowed("no backgrounds folder");
   const std::filesystem::path file = std::filesystem::canonical(*decoded, error);
   if (error) return not_allowed("no such file");
   if (file.parent_path() != canonical_dir) return not_allowed("outside the backgrounds folder");
-  if (!is_photo_file_name(file.filename().native())) return not_allowed("link to a name that is no photo");
+  if (!services::is_photo_file_name(file.filename().native())) return not_allowed("link to a name that is no photo");
   struct stat info{};
   if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return not_allowed("not a regular file");
   return file;

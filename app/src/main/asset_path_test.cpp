@@ -9,24 +9,6 @@
 namespace zorv::startup {
 namespace {
 
-TEST(PhotoFileName, Rule) {
-  struct Case {
-    std::string name;
-    bool want;
-  };
-  const Case cases[] = {
-      {"tokyo-day.webp", true},   {"a.png", true},          {"x.jpg", true},
-      {"ab.jpeg", true},          {".png", false},          {".hidden.webp", false},
-      {"Tokyo.webp", false},      {"new_york.webp", false}, {"photo.gif", false},
-      {"a b.png", false},         {"x.webp?x=1", false},    {std::string(91, 'a') + ".webp", true},
-      {std::string(92, 'a') + ".webp", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(is_photo_file_name(c.name), c.want);
-  }
-}
-
 std::string encode_path(const std::string& path) {
   std::string out = "/";
   for (char c : path) {

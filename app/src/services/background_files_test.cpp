@@ -10,6 +10,24 @@
 namespace zorv::services {
 namespace {
 
+TEST(PhotoFileName, NameRuleAlone) {
+  struct Case {
+    std::string name;
+    bool want;
+  };
+  const Case cases[] = {
+      {"tokyo-day.webp", true},   {"a.png", true},          {"x.jpg", true},
+      {"ab.jpeg", true},          {".png", false},          {".hidden.webp", false},
+      {"Tokyo.webp", false},      {"new_york.webp", false}, {"photo.gif", false},
+      {"a b.png", false},         {"x.webp?x=1", false},    {std::string(91, 'a') + ".webp", true},
+      {std::string(92, 'a') + ".webp", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(is_photo_file_name(c.name), c.want);
+  }
+}
+
 TEST(PhotoFileName, FollowsTheNameRules) {
   const std::string name96 = std::string(91, 'a') + ".webp";
   const std::string name97 = std::string(92, 'a') + ".webp";

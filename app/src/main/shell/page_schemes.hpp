@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "main/embedded_files.hpp"
@@ -14,7 +15,7 @@ namespace zorv::shell {
 struct PageSchemes {
   const startup::EmbeddedPage& page;
   std::string content_security_policy;  // sent with "/index.html"
-  std::filesystem::path backgrounds_dir;
+  std::optional<std::filesystem::path> backgrounds_dir;
 };
 
 // Registers both schemes on the context as secure and CORS-enabled (the page's module script is

@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "main/command_dispatcher.hpp"
@@ -20,7 +21,7 @@ struct ShellSetup {
   startup::CommandDispatcher& dispatcher;
   const startup::EmbeddedPage& page;
   std::string app_id;
-  std::filesystem::path backgrounds_dir;  // the one folder the asset scheme serves photos from
+  std::optional<std::filesystem::path> backgrounds_dir;  // the one folder the asset scheme serves photos from
 };
 
 class Shell : public startup::LinkSink {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands/import_command_flow.hpp"
+#include "engine/import_test_fixtures.hpp"
 #include "engine/imported_config_save.hpp"
 #include "engine/server_list_changes.hpp"
 #include "import/import_config.hpp"
@@ -16,17 +17,12 @@ namespace {
 
 using namespace zorv;
 
-constexpr std::string_view kWireguard = R"([Interface]
-PrivateKey = AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=
-Address = 10.0.0.2/32
-[Peer]
-PublicKey = ICEiIyQlJicoKSorLC0uLzAxMjM0NTY3ODk6Ozw9Pj8=
-Endpoint = 203.0.113.5:51820
-)";
+using engine::test_support::kWireguardText;
+using engine::test_support::trojan_link;
 
 void BM_ParseImportReply(benchmark::State& state) {
   for (auto _ : state) {
-    auto reply = commands::parse_import_reply(kWireguard, "home.conf");
+    auto reply = commands::parse_import_reply(kWireguardText, "home.conf");
     benchmark::DoNotOptimize(reply);
   }
 }
@@ -36,7 +32,7 @@ void BM_SaveImport(benchmark::State& state) {
   testing::EngineTestBed bed;
   auto engine = bed.make_engine(store::sample::full_store(static_cast<std::size_t>(state.range(0)), 0, 0));
   engine::ImportSaveRequest request;
-  request.text = kWireguard;
+  request.text = kWireguardText;
   request.file_name = "home.conf";
   request.name = "Home";
   for (auto _ : state) {
@@ -54,8 +50,7 @@ void BM_StoreFetchedList200(benchmark::State& state) {
   auto engine = bed.make_engine(store::sample::full_store(static_cast<std::size_t>(state.range(0)), 0, 0));
   store::ParsedServerList list;
   for (int n = 0; n < 200; ++n) {
-    list.entries.push_back(*importer::import_config("trojan://secret" + std::to_string(n) + "@node" +
-                                                    std::to_string(n) + ".example:443#Node"));
+    list.entries.push_back(*importer::import_config(trojan_link(n)));
   }
   for (auto _ : state) {
     auto stored = engine::store_fetched_server_list(*engine, "https://lists.example/sub", list);

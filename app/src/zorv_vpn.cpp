@@ -9,16 +9,17 @@
 #include "api/http_library.hpp"
 #include "apps/rooted_file_system.hpp"
 #include "async_clock.hpp"
+#include "commands/command_surface.hpp"
 #include "engine/build_engine.hpp"
 #include "main/app_socket.hpp"
 #include "main/embedded_files.hpp"
 #include "main/handoff.hpp"
 #include "main/instance_lock.hpp"
 #include "main/launch_argument.hpp"
-#include "main/placeholder_dispatcher.hpp"
 #include "main/setup_hook.hpp"
 #include "main/shell/shell.hpp"
 #include "main/start_failure.hpp"
+#include "posix_process_runner.hpp"
 #include "services/background_files.hpp"
 #include "store/data_dir.hpp"
 #include "store/device_id.hpp"
@@ -85,6 +86,8 @@ int main(int argc, char** argv) {
   // Declared before the run time, so that they outlive the tasks it stops when main returns.
   const sys::ProcessEnvironment environment;
   const apps::RootedFileSystem root_files;
+  PosixProcessRunner process_runner;
+  startup::LaunchArgument launch{argument ? startup::parse_launch_argument(*argument) : std::nullopt};
   const SystemAsyncClock clock;
   engine::RunTime run_time;
   Result<std::shared_ptr<engine::Engine>, std::string> engine =
@@ -101,10 +104,8 @@ int main(int argc, char** argv) {
                            });
   if (!engine) return startup::report_start_failure(std::cerr, engine.error() + " cannot be built");
 
-  startup::LaunchArgument launch{argument ? startup::parse_launch_argument(*argument) : std::nullopt};
-  // TO WIRE (commands): the command surface in place of the placeholder.
-  startup::PlaceholderDispatcher placeholder{(*engine)->device_id(), key->source, launch};
-  startup::CommandDispatcher* dispatcher = &placeholder;
+  commands::CommandSurface command_surface{commands::CommandContext{*engine, launch, process_runner}};
+  startup::CommandDispatcher* dispatcher = &command_surface;
 #ifdef ZORV_WINDOW_TEST_DRIVER
   window_test::Driver driver{*dispatcher};
   dispatcher = &driver;

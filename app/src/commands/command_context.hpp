@@ -1,0 +1,20 @@
+// What every command body may use: the one engine, the launch argument and the process seam
+// (the link launcher, the helper installer). Tasks keep a copy of it, so it holds the engine by
+// an owning pointer and the rest by references to objects main keeps to its end.
+#pragma once
+
+#include <memory>
+
+#include "engine/engine.hpp"
+#include "main/launch_argument.hpp"
+#include "process.hpp"
+
+namespace zorv::commands {
+
+struct CommandContext {
+  std::shared_ptr<engine::Engine> engine;
+  startup::LaunchArgument& launch_argument;
+  ProcessRunner& process_runner;
+};
+
+}  // namespace zorv::commands

@@ -13,6 +13,31 @@ if(NOT ZORV_TELEGRAM_WEB_HOST MATCHES "^[a-z0-9]([a-z0-9.-]*[a-z0-9])?$")
   message(FATAL_ERROR "ZORV_TELEGRAM_WEB_HOST must be a lower-case host name")
 endif()
 
+# The service's web pages and support contacts: the links the page may open and the ones the
+# renewal and support commands build. Placeholders until the real values are known.
+set(ZORV_CHECKOUT_HOST "pay.zorv-vpn.example" CACHE STRING "Host of the service's checkout pages (https://<host>?...)")
+set(ZORV_SITE_HOST "zorv-vpn.example" CACHE STRING "Host of the service's web site (also served on www.<host>)")
+set(ZORV_TELEGRAM_BOT "zorv_vpn_bot" CACHE STRING "User name of the service's Telegram bot (renewal and support)")
+set(ZORV_SUPPORT_EMAIL "support@zorv-vpn.example" CACHE STRING "Support e-mail address")
+set(ZORV_SUPPORT_TELEGRAM_USER "zorv_support" CACHE STRING "Telegram user name of the support contact")
+set(ZORV_SUPPORT_PHONE "10000000000" CACHE STRING "Support contact's phone number, international form without '+'")
+set(ZORV_WHATSAPP_HOST "wa.me" CACHE STRING "Host of WhatsApp chat links (https://<host>/<phone>?text=...)")
+set(ZORV_CHECKOUT_TICKET_PREFIX "ck_" CACHE STRING
+    "Three characters (two lower-case letters and '_') that begin the checkout service's tickets")
+if(NOT ZORV_CHECKOUT_TICKET_PREFIX MATCHES "^[a-z][a-z]_$")
+  message(FATAL_ERROR "ZORV_CHECKOUT_TICKET_PREFIX must be two lower-case letters and '_'")
+endif()
+foreach(contact_value ZORV_CHECKOUT_HOST ZORV_SITE_HOST ZORV_WHATSAPP_HOST)
+  if(NOT ${contact_value} MATCHES "^[a-z0-9]([a-z0-9.-]*[a-z0-9])?$")
+    message(FATAL_ERROR "${contact_value} must be a lower-case host name")
+  endif()
+endforeach()
+foreach(contact_value ZORV_TELEGRAM_BOT ZORV_SUPPORT_TELEGRAM_USER ZORV_SUPPORT_PHONE)
+  if(NOT ${contact_value} MATCHES "^[A-Za-z0-9_]+$")
+    message(FATAL_ERROR "${contact_value} must be letters, digits and '_' only")
+  endif()
+endforeach()
+
 # Names the web view's website-data folders (the page's local storage): keep it from release to release.
 set(ZORV_APP_ID "com.zorvvpn.desktop" CACHE STRING "Reverse-domain application identifier")
 

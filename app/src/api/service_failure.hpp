@@ -32,7 +32,10 @@ constexpr std::string_view code_text(ServiceCode code) { return text_in_table(kS
 struct ServiceFailure {
   std::string code;  // what the page receives
 
-  ServiceFailure(ServiceCode own) : code(code_text(own)) {}
+  ServiceFailure() = default;  // no code: only the storage of a Result<void, ServiceFailure>
+  // Any code of the client's own tables (ServiceCode and the commands' codes).
+  template <ErrorCodeEnum C>
+  ServiceFailure(C own) : code(code_text(own)) {}
   // The service's own reason text (any text, the empty one included).
   static ServiceFailure reason(std::string text) {
     ServiceFailure failure{ServiceCode::kApiUnavailable};
@@ -41,7 +44,10 @@ struct ServiceFailure {
   }
 
   friend bool operator==(const ServiceFailure&, const ServiceFailure&) = default;
-  friend bool operator==(const ServiceFailure& failure, ServiceCode own) { return failure.code == code_text(own); }
+  template <ErrorCodeEnum C>
+  friend bool operator==(const ServiceFailure& failure, C own) {
+    return failure.code == code_text(own);
+  }
 };
 
 }  // namespace zorv::api

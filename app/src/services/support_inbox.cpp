@@ -5,13 +5,8 @@
 #include <string_view>
 
 namespace zorv::services {
-namespace {
 
-constexpr std::string_view kFromSupport = "SUPPORT";
-
-bool is_from_support(const store::SupportMessage& message) { return message.direction == kFromSupport; }
-
-}  // namespace
+bool is_from_support(const store::SupportMessage& message) { return message.direction == "SUPPORT"; }
 
 void merge_support_inbox(store::SupportInbox& inbox, const std::vector<store::SupportMessage>& messages,
                          bool replace) {

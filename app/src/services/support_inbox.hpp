@@ -11,6 +11,9 @@
 
 namespace zorv::services {
 
+// A message of the support team: direction exactly "SUPPORT"; any other is the user's.
+bool is_from_support(const store::SupportMessage& message);
+
 // Replace on: the inbox's messages become exactly `messages`. Replace off: `messages` are added,
 // a message with a known id replacing the stored one. Within `messages` a later duplicate id wins.
 // The result is sorted by createdAt (compared as bytes), then id; readUpToId rises to the highest

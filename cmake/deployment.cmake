@@ -5,13 +5,7 @@ set(ZORV_API_HOST_PRIMARY "api.zorv-vpn.example" CACHE STRING "Primary host name
 set(ZORV_API_HOST_SECONDARY "api2.zorv-vpn.example" CACHE STRING "Secondary host name of the service's API")
 set(ZORV_SHARE_TOKEN_PREFIX "zv_" CACHE STRING
     "Three characters (two lower-case letters and '_') that begin the service's share-list tokens")
-if(NOT ZORV_SHARE_TOKEN_PREFIX MATCHES "^[a-z][a-z]_$")
-  message(FATAL_ERROR "ZORV_SHARE_TOKEN_PREFIX must be two lower-case letters and '_'")
-endif()
 set(ZORV_TELEGRAM_WEB_HOST "t.me" CACHE STRING "Host of the web form of Telegram proxy links (https://<host>/proxy?...)")
-if(NOT ZORV_TELEGRAM_WEB_HOST MATCHES "^[a-z0-9]([a-z0-9.-]*[a-z0-9])?$")
-  message(FATAL_ERROR "ZORV_TELEGRAM_WEB_HOST must be a lower-case host name")
-endif()
 
 # The service's web pages and support contacts: the links the page may open and the ones the
 # renewal and support commands build. Placeholders until the real values are known.
@@ -24,17 +18,21 @@ set(ZORV_SUPPORT_PHONE "10000000000" CACHE STRING "Support contact's phone numbe
 set(ZORV_WHATSAPP_HOST "wa.me" CACHE STRING "Host of WhatsApp chat links (https://<host>/<phone>?text=...)")
 set(ZORV_CHECKOUT_TICKET_PREFIX "ck_" CACHE STRING
     "Three characters (two lower-case letters and '_') that begin the checkout service's tickets")
-if(NOT ZORV_CHECKOUT_TICKET_PREFIX MATCHES "^[a-z][a-z]_$")
-  message(FATAL_ERROR "ZORV_CHECKOUT_TICKET_PREFIX must be two lower-case letters and '_'")
-endif()
-foreach(contact_value ZORV_CHECKOUT_HOST ZORV_SITE_HOST ZORV_WHATSAPP_HOST)
-  if(NOT ${contact_value} MATCHES "^[a-z0-9]([a-z0-9.-]*[a-z0-9])?$")
-    message(FATAL_ERROR "${contact_value} must be a lower-case host name")
+
+# The links are put together from these values as they stand, so each keeps to a plain form.
+foreach(prefix_value ZORV_SHARE_TOKEN_PREFIX ZORV_CHECKOUT_TICKET_PREFIX)
+  if(NOT ${prefix_value} MATCHES "^[a-z][a-z]_$")
+    message(FATAL_ERROR "${prefix_value} must be two lower-case letters and '_'")
   endif()
 endforeach()
-foreach(contact_value ZORV_TELEGRAM_BOT ZORV_SUPPORT_TELEGRAM_USER ZORV_SUPPORT_PHONE)
-  if(NOT ${contact_value} MATCHES "^[A-Za-z0-9_]+$")
-    message(FATAL_ERROR "${contact_value} must be letters, digits and '_' only")
+foreach(host_value ZORV_TELEGRAM_WEB_HOST ZORV_CHECKOUT_HOST ZORV_SITE_HOST ZORV_WHATSAPP_HOST)
+  if(NOT ${host_value} MATCHES "^[a-z0-9]([a-z0-9.-]*[a-z0-9])?$")
+    message(FATAL_ERROR "${host_value} must be a lower-case host name")
+  endif()
+endforeach()
+foreach(name_value ZORV_TELEGRAM_BOT ZORV_SUPPORT_TELEGRAM_USER ZORV_SUPPORT_PHONE)
+  if(NOT ${name_value} MATCHES "^[A-Za-z0-9_]+$")
+    message(FATAL_ERROR "${name_value} must be letters, digits and '_' only")
   endif()
 endforeach()
 

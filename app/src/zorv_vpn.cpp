@@ -27,6 +27,7 @@
 #include "store/store_file.hpp"
 #include "store/vault_key_loader.hpp"
 #include "sys/environment.hpp"
+#include "sys/link_launcher.hpp"
 #include "sys/system_paths.hpp"
 #include "text.hpp"
 #include "zorv/deployment.hpp"
@@ -104,7 +105,8 @@ int main(int argc, char** argv) {
                            });
   if (!engine) return startup::report_start_failure(std::cerr, engine.error() + " cannot be built");
 
-  commands::CommandSurface command_surface{commands::CommandContext{*engine, launch, process_runner}};
+  sys::GioLinkLauncher link_launcher;
+  commands::CommandSurface command_surface{commands::CommandContext{*engine, launch, process_runner, link_launcher}};
   startup::CommandDispatcher* dispatcher = &command_surface;
 #ifdef ZORV_WINDOW_TEST_DRIVER
   window_test::Driver driver{*dispatcher};

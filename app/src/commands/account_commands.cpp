@@ -1,26 +1,33 @@
 #include "commands/account_commands.hpp"
 
-#include "commands/command_error.hpp"
+#include "engine/code_redemption.hpp"
+#include "engine/referral_summary.hpp"
+#include "engine/renewal_urls.hpp"
+#include "services/account_answers.hpp"
 
 namespace zorv::commands {
 
-asio::awaitable<Answer> run_redeem_code(CommandContext& /*context*/, const CommandArgs& args) {
+asio::awaitable<Answer> run_redeem_code(CommandContext& context, const CommandArgs& args) {
   auto code = args.text("code");
   if (!code) co_return code.error();
-  co_return reject(CommandCode::kNotAvailable);
+  auto redeemed = co_await engine::redeem_renewal_code(*context.engine, std::move(*code));
+  if (!redeemed) co_return reject_text(redeemed.error().code);
+  co_return answer_json_text(services::write_redeem_result(*redeemed));
 }
 
-asio::awaitable<Answer> run_renewal_urls(CommandContext& /*context*/, const CommandArgs& args) {
+asio::awaitable<Answer> run_renewal_urls(CommandContext& context, const CommandArgs& args) {
   auto channel = args.text("channel");
   if (!channel) co_return channel.error();
   auto language = args.text("language");
   if (!language) co_return language.error();
-  co_return reject(CommandCode::kNotAvailable);
+  auto urls = co_await engine::fetch_renewal_urls(*context.engine, std::move(*channel), std::move(*language));
+  if (!urls) co_return reject_text(urls.error().code);
+  co_return answer_value(nlohmann::json(*urls));
 }
 
-asio::awaitable<Answer> run_referral_summary(CommandContext& /*context*/, const CommandArgs& args) {
-  (void)args;
-  co_return reject(CommandCode::kNotAvailable);
+asio::awaitable<Answer> run_referral_summary(CommandContext& context, const CommandArgs& /*args*/) {
+  const auto summary = co_await engine::fetch_referral_summary(*context.engine);
+  co_return answer_json_text(services::write_referral_summary(summary));
 }
 
 }  // namespace zorv::commands

@@ -8,6 +8,7 @@
 #include "engine/engine.hpp"
 #include "main/launch_argument.hpp"
 #include "process.hpp"
+#include "sys/link_launcher.hpp"
 
 namespace zorv::commands {
 
@@ -15,6 +16,7 @@ struct CommandContext {
   std::shared_ptr<engine::Engine> engine;
   startup::LaunchArgument& launch_argument;
   ProcessRunner& process_runner;
+  sys::LinkLauncher& link_launcher;
 };
 
 }  // namespace zorv::commands

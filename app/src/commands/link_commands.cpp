@@ -1,22 +1,38 @@
 #include "commands/link_commands.hpp"
 
-#include "commands/command_error.hpp"
+#include "engine/support_conversation_calls.hpp"
+#include "services/link_opening.hpp"
+#include "services/support_contact_links.hpp"
 
 namespace zorv::commands {
+namespace {
 
-Answer run_open_url(CommandContext& /*context*/, const CommandArgs& args) {
-  auto url = args.text("url");
-  if (!url) return url.error();
-  return reject(CommandCode::kNotAvailable);
+services::LinkDesktop link_desktop(CommandContext& context) {
+  return {context.process_runner, context.link_launcher, sys::SchemeHandlerQuery{}};
 }
 
-Answer run_open_support_link(CommandContext& /*context*/, const CommandArgs& args) {
-  auto url = args.text("url");
-  if (!url) return url.error();
-  return reject(CommandCode::kNotAvailable);
+Answer answer_opened(const services::LinkOpened& opened) {
+  return opened ? answer_null() : reject_text(opened.error().code);
 }
 
-Answer run_renewal_support_urls(CommandContext& /*context*/, const CommandArgs& args) {
+}  // namespace
+
+Answer run_open_url(CommandContext& context, const CommandArgs& args) {
+  auto url = args.text("url");
+  if (!url) return url.error();
+  services::LinkDesktop desktop = link_desktop(context);
+  return answer_opened(services::open_listed_url(desktop, *url));
+}
+
+Answer run_open_support_link(CommandContext& context, const CommandArgs& args) {
+  auto url = args.text("url");
+  if (!url) return url.error();
+  const bool in_support_reply = engine::is_in_support_reply(*context.engine, *url);
+  services::LinkDesktop desktop = link_desktop(context);
+  return answer_opened(services::open_support_reply_link(desktop, *url, in_support_reply));
+}
+
+Answer run_renewal_support_urls(CommandContext& context, const CommandArgs& args) {
   auto channel = args.text("channel");
   if (!channel) return channel.error();
   auto text = args.text("text");
@@ -25,7 +41,9 @@ Answer run_renewal_support_urls(CommandContext& /*context*/, const CommandArgs& 
   if (!prefix) return prefix.error();
   auto subject = args.text("subject");
   if (!subject) return subject.error();
-  return reject(CommandCode::kNotAvailable);
+  auto urls = services::build_renewal_support_urls(context.engine->device_id(), {*channel, *text, *prefix, *subject});
+  if (!urls) return reject_text(urls.error().code);
+  return answer_value(nlohmann::json(*urls));
 }
 
 }  // namespace zorv::commands

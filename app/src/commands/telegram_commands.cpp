@@ -1,13 +1,15 @@
 #include "commands/telegram_commands.hpp"
 
-#include "commands/command_error.hpp"
+#include "engine/telegram_proxies.hpp"
+#include "services/account_answers.hpp"
 
 namespace zorv::commands {
 
-asio::awaitable<Answer> run_telegram_proxies(CommandContext& /*context*/, const CommandArgs& args) {
+asio::awaitable<Answer> run_telegram_proxies(CommandContext& context, const CommandArgs& args) {
   auto force = args.flag("force");
   if (!force) co_return force.error();
-  co_return reject(CommandCode::kNotAvailable);
+  const auto proxies = co_await engine::load_telegram_proxies(*context.engine, *force);
+  co_return answer_json_text(services::write_telegram_proxies(proxies));
 }
 
 }  // namespace zorv::commands

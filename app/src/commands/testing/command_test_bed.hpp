@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/command_surface.hpp"
+#include "commands/testing/recording_link_launcher.hpp"
 #include "main/import_request.hpp"
 #include "testing/engine_test_bed.hpp"
 #include "testing/fake_process_runner.hpp"
@@ -34,6 +35,7 @@ class CommandTestBed {
   // The fakes around the engine (services, helper, clock, root): set them up before start().
   zorv::testing::EngineTestBed& engine_bed() { return engine_bed_; }
   zorv::testing::FakeProcessRunner& process_runner() { return process_runner_; }
+  RecordingLinkLauncher& link_launcher() { return link_launcher_; }
 
   // Builds the engine on `data` and the dispatcher over it, with `launch` as the start argument.
   void start(store::StoreData data = {}, std::optional<startup::ImportRequest> launch = std::nullopt);
@@ -46,6 +48,7 @@ class CommandTestBed {
 
  private:
   zorv::testing::FakeProcessRunner process_runner_;
+  RecordingLinkLauncher link_launcher_;
   std::unique_ptr<startup::LaunchArgument> launch_argument_;
   zorv::testing::EngineTestBed engine_bed_;  // stops the run time before the two above go
   std::shared_ptr<engine::Engine> engine_;

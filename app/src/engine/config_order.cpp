@@ -14,13 +14,15 @@ const ConfigStats* find_stats(const NetworkStats& stats, const std::string& conf
 
 }  // namespace
 
+double connect_health(double successes, double failures, const std::optional<double>& ewma_connect_ms) {
+  const double ratio = (successes + 3.0) / (successes + failures + 4.0);
+  const double latency = ewma_connect_ms ? 0.2 * 100.0 / (1.0 + *ewma_connect_ms / 5000.0) : 10.0;
+  return 0.5 * 100.0 * ratio + latency + 7.5 + 7.5;
+}
+
 double config_health(const ConfigStats& stats) {
   // In double: s + f + 4 overflows 32 bits near the counters' maximum.
-  const double s = stats.successes;
-  const double f = stats.failures;
-  const double ratio = (s + 3.0) / (s + f + 4.0);
-  const double latency = stats.ewma_connect_ms ? 0.2 * 100.0 / (1.0 + *stats.ewma_connect_ms / 5000.0) : 10.0;
-  return 0.5 * 100.0 * ratio + latency + 7.5 + 7.5;
+  return connect_health(stats.successes, stats.failures, stats.ewma_connect_ms);
 }
 
 bool is_config_blocked(const ConfigStats& stats, std::int64_t now) {

@@ -15,7 +15,9 @@ namespace zorv::engine {
 inline constexpr double kUnknownHealth = 50.0;
 inline constexpr double kHealthWindow = 10.0;
 
-// 50 x (s + 3) / (s + f + 4) + (e ? 20 / (1 + e / 5000) : 10) + 15; between 15 and 85.
+// 50 x (s + 3) / (s + f + 4) + (e ? 20 / (1 + e / 5000) : 10) + 15: the health of anything with
+// successes s, failures f and the connect-time average e; between 15 and 85 for e >= 0.
+double connect_health(double successes, double failures, const std::optional<double>& ewma_connect_ms);
 double config_health(const ConfigStats& stats);
 
 // Failing in a row, or cooling down after now.

@@ -1,5 +1,6 @@
 #include "testing/fake_helper.hpp"
 
+#include <deque>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -25,6 +26,11 @@ using Local = asio::local::stream_protocol;
 
 constexpr std::size_t kMaxLineBytes = 1 << 20;
 
+HelperReply delayed(HelperReply reply, std::chrono::milliseconds delay) {
+  reply.delay = delay;
+  return reply;
+}
+
 }  // namespace
 
 HelperReply HelperReply::of(const helper_protocol::HelperResponse& response) {
@@ -42,6 +48,8 @@ struct FakeHelper::State {
   std::uint64_t rx_bytes = 0;
   std::uint64_t tx_bytes = 0;
   std::optional<std::pair<helper_protocol::HelperErrorCode, std::string>> start_refusal;
+  std::deque<std::pair<helper_protocol::HelperErrorCode, std::string>> next_refusals;
+  std::chrono::milliseconds start_delay{0};
   std::vector<std::string> lines;
   std::vector<Local::socket> held;  // io thread only
 
@@ -109,8 +117,14 @@ HelperReply FakeHelper::State::simulate(std::string_view line) {
     case helper_protocol::HelperCommand::kStatus:
       break;
     case helper_protocol::HelperCommand::kStart:
+      if (!next_refusals.empty()) {
+        const auto [code, message] = std::move(next_refusals.front());
+        next_refusals.pop_front();
+        return delayed(HelperReply::of(helper_protocol::build_error_reply(code, message)), start_delay);
+      }
       if (start_refusal) {
-        return HelperReply::of(helper_protocol::build_error_reply(start_refusal->first, start_refusal->second));
+        return delayed(HelperReply::of(helper_protocol::build_error_reply(start_refusal->first, start_refusal->second)),
+                       start_delay);
       }
       tunnel.state = helper_protocol::HelperState::kRunning;
       tunnel.session = request->start.session;
@@ -135,7 +149,9 @@ HelperReply FakeHelper::State::simulate(std::string_view line) {
     tunnel.tx_bytes = tx_bytes;
     tunnel.zorv_bytes = rx_bytes + tx_bytes;
   }
-  return HelperReply::of(helper_protocol::build_ok_reply(tunnel));
+  const bool is_start = request->command == helper_protocol::HelperCommand::kStart;
+  return delayed(HelperReply::of(helper_protocol::build_ok_reply(tunnel)),
+                 is_start ? start_delay : std::chrono::milliseconds{0});
 }
 
 FakeHelper::FakeHelper(std::filesystem::path socket_path)
@@ -190,6 +206,16 @@ void FakeHelper::set_protocol_version(std::uint32_t version) {
 void FakeHelper::refuse_starts(std::optional<std::pair<helper_protocol::HelperErrorCode, std::string>> code_and_message) {
   std::scoped_lock lock{state_->mutex};
   state_->start_refusal = std::move(code_and_message);
+}
+
+void FakeHelper::refuse_next_start(helper_protocol::HelperErrorCode code, std::string message) {
+  std::scoped_lock lock{state_->mutex};
+  state_->next_refusals.emplace_back(code, std::move(message));
+}
+
+void FakeHelper::set_start_delay(std::chrono::milliseconds delay) {
+  std::scoped_lock lock{state_->mutex};
+  state_->start_delay = delay;
 }
 
 helper_protocol::HelperStatus FakeHelper::status() const {

@@ -51,6 +51,10 @@ class FakeHelper {
   void set_traffic(std::uint64_t rx_bytes, std::uint64_t tx_bytes);
   void set_protocol_version(std::uint32_t version);
   void refuse_starts(std::optional<std::pair<helper_protocol::HelperErrorCode, std::string>> code_and_message);
+  // The next start is refused so, ahead of refuse_starts; queued ones are used up in turn.
+  void refuse_next_start(helper_protocol::HelperErrorCode code, std::string message);
+  // Every start reply (refused or not) comes this much later, as from a slow sing-box.
+  void set_start_delay(std::chrono::milliseconds delay);
   helper_protocol::HelperStatus status() const;
 
   std::vector<std::string> request_lines() const;  // newline included when one was sent

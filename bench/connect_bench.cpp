@@ -1,0 +1,83 @@
+// From a user's connect to the start request the daemon receives, over a store of 1,000
+// catalogue records: the selection, every payload opened and mapped, the choice. The fake daemon
+// refuses the start as busy, so the walk ends at its reply (no probes, no store write).
+// Target: under 5 ms of CPU time beyond the daemon's replies.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <string>
+
+#include "engine/connect_selection.hpp"
+#include "engine/engine.hpp"
+#include "engine/location_pass.hpp"
+#include "store/sealed_payload.hpp"
+#include "testing/engine_test_bed.hpp"
+
+namespace {
+
+using namespace zorv;
+
+constexpr int kRecords = 1000;
+
+nlohmann::json payload(int i) {
+  return {{"transport", "XRAY"},
+          {"config",
+           {{"server", {{"host", "203.0.113." + std::to_string(i % 250)}, {"port", 443}, {"realityPublicKey", "pk"}}},
+            {"user", {{"uuid", "u-" + std::to_string(i)}}}}}};
+}
+
+store::StoreData catalogue_store(const store::VaultKey& key) {
+  store::StoreData data;
+  for (int i = 0; i < kRecords; ++i) {
+    ConfigRecord r;
+    r.config_id = "zorv-v1:XRAY:" + std::to_string(i);
+    r.origin = RecordOrigin::kZorvManaged;
+    r.protocol = i % 3 ? Protocol::kXray : Protocol::kHysteria2;
+    r.transport = "XRAY";
+    r.location_id = std::to_string(1000 + i / 5);
+    r.country_code = "DE";
+    r.display_name = "City " + std::to_string(i / 5);
+    r.payload_format = std::string(store::kCatalogPayloadFormat);
+    r.selection_policy = RecordSelectionPolicy::kAuto;
+    r.server_priority = i % 7;
+    r.encrypted_payload = *store::seal_config_payload(key, r.config_id, false, r.payload_format, payload(i));
+    data.records.push_back(std::move(r));
+  }
+  return data;
+}
+
+void write_link(const sys::SystemPaths& paths) {
+  std::filesystem::create_directories(paths.proc_net_route.parent_path());
+  std::ofstream{paths.proc_net_route} << "Iface\tDestination\tGateway\tFlags\tRefCnt\tUse\tMetric\tMask\n"
+                                         "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\n";
+  std::filesystem::create_directories(paths.sys_class_net / "eth0");
+  std::ofstream{paths.sys_class_net / "eth0" / "operstate"} << "up\n";
+}
+
+void BM_ConnectToStartRequest(benchmark::State& state) {
+  testing::EngineTestBed bed;
+  bed.refuse("api.zorv.test");
+  write_link(bed.paths());
+  bed.helper().refuse_starts(std::pair{helper_protocol::HelperErrorCode::kTunnelBusy, "busy"});
+  auto engine = bed.make_engine();
+  engine->with_store([&](store::StoreState& s) { s.data = catalogue_store(engine->vault_key()); });
+  for (auto _ : state) {
+    bed.run(engine::connect_selection(*engine, engine::ConnectTrigger::kUserTap, false));
+  }
+  state.counters["starts"] = static_cast<double>(bed.helper().request_lines().size()) / 3;
+}
+BENCHMARK(BM_ConnectToStartRequest)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// One pass of the walk alone: every record viewed, opened and mapped under the store lock.
+void BM_LocationPass(benchmark::State& state) {
+  testing::EngineTestBed bed;
+  write_link(bed.paths());
+  auto engine = bed.make_engine();
+  const store::StoreData data = catalogue_store(engine->vault_key());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(engine::build_location_pass(data, engine->vault_key(), engine->paths(), {}, 1));
+  }
+}
+BENCHMARK(BM_LocationPass)->Unit(benchmark::kMillisecond);
+
+}  // namespace

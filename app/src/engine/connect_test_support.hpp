@@ -70,6 +70,14 @@ inline store::ServerList server_list(std::string id, bool zorv = true) {
   return list;
 }
 
+// Configuration `config_id` of the service's own list "list:1", stored with the list.
+inline void store_service_list_config(store::StoreData& data, const store::VaultKey& key, std::string config_id) {
+  ConfigRecord r = user_record(key, std::move(config_id));
+  r.server_list_id = "list:1";
+  data.records.push_back(std::move(r));
+  data.server_lists.push_back(server_list("list:1"));
+}
+
 // The id the current network's statistics are kept under.
 inline std::string profile_id(Engine& engine) { return detect_network_profile(engine.paths(), engine.vault_key())->id; }
 

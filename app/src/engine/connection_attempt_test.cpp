@@ -242,10 +242,7 @@ TEST(ConnectionAttempt, DeadlineTooNearSkipsRoundOneAfterThePause) {
 TEST(ConnectionAttempt, ConfigurationOfTheServicesOwnListArmsTheTrafficCheck) {
   ConnectBed s;
   auto engine = s.engine_with([](store::StoreData& data, const store::VaultKey& key) {
-    ConfigRecord r = user_record(key, "l1");
-    r.server_list_id = "list:1";
-    data.records.push_back(r);
-    data.server_lists.push_back(server_list("list:1"));
+    store_service_list_config(data, key, "l1");
   });
   engine->with_traffic_check([](TrafficCheck& c) { c = TrafficCheck{.last_bytes = 5, .last_switch_at = 7,
                                                                     .switch_times = {7}, .last_check_at = 9,

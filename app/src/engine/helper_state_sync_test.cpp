@@ -96,10 +96,7 @@ TEST(HelperStateSync, DeletedConfigurationIsAdoptedBare) {
 TEST(HelperStateSync, ServiceListConfigurationArmsTheTrafficCheck) {
   ConnectBed s;
   auto engine = s.engine_with([](store::StoreData& data, const store::VaultKey& key) {
-    ConfigRecord r = user_record(key, "l1");
-    r.server_list_id = "list:1";
-    data.records.push_back(r);
-    data.server_lists.push_back(server_list("list:1"));
+    store_service_list_config(data, key, "l1");
     data.active_session = session_of("l1");
   });
   run_tunnel(*engine, "attempt-1");

@@ -10,6 +10,7 @@
 #include "engine/connect_selection.hpp"
 #include "engine/engine.hpp"
 #include "engine/location_pass.hpp"
+#include "mapper/map_envelope.hpp"
 #include "store/sealed_payload.hpp"
 #include "testing/engine_test_bed.hpp"
 
@@ -75,9 +76,29 @@ void BM_LocationPass(benchmark::State& state) {
   auto engine = bed.make_engine();
   const store::StoreData data = catalogue_store(engine->vault_key());
   for (auto _ : state) {
-    benchmark::DoNotOptimize(engine::build_location_pass(data, engine->vault_key(), engine->paths(), {}, 1));
+    benchmark::DoNotOptimize(engine::build_location_pass(data, engine->vault_key(), engine->paths(), {}, {}, 1));
   }
 }
 BENCHMARK(BM_LocationPass)->Unit(benchmark::kMillisecond);
+
+// The two halves of a pass's usable test, apart.
+void BM_OpenPayloads(benchmark::State& state) {
+  store::VaultKey key;
+  key.bytes.fill(7);
+  const store::StoreData data = catalogue_store(key);
+  for (auto _ : state) {
+    for (const ConfigRecord& r : data.records) benchmark::DoNotOptimize(store::open_config_payload(key, r));
+  }
+}
+BENCHMARK(BM_OpenPayloads)->Unit(benchmark::kMillisecond);
+
+void BM_MapPayloads(benchmark::State& state) {
+  std::vector<nlohmann::json> payloads;
+  for (int i = 0; i < kRecords; ++i) payloads.push_back(payload(i));
+  for (auto _ : state) {
+    for (const nlohmann::json& p : payloads) benchmark::DoNotOptimize(mapper::try_map_envelope(p));
+  }
+}
+BENCHMARK(BM_MapPayloads)->Unit(benchmark::kMillisecond);
 
 }  // namespace

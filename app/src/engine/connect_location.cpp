@@ -66,15 +66,21 @@ bool stop_at_switched_off_location(Engine& engine, const LocationWalk& walk,
   return true;
 }
 
+// The walk's filter; the pass fills in the excluded ids and now.
+selection::CandidateFilter candidate_filter(const LocationWalk& walk) {
+  selection::CandidateFilter filter;
+  filter.location_ids = walk.location_ids;
+  filter.retry = walk.retry_selected_location;
+  return filter;
+}
+
 // The candidates of a pass after both filters, or every eligible one when the user asked to retry
 // the selected location and nothing else is left.
 std::vector<selection::ConfigCandidate> filter_candidates(const LocationPass& pass, const LocationWalk& walk,
                                                           std::int64_t now) {
-  selection::CandidateFilter filter;
+  selection::CandidateFilter filter = candidate_filter(walk);
   filter.excluded = pass.excluded;
   filter.now = now;
-  filter.location_ids = walk.location_ids;
-  filter.retry = walk.retry_selected_location;
   std::vector<selection::ConfigCandidate> eligible = selection::collect_eligible(pass.candidates, filter);
   std::vector<selection::ConfigCandidate> unsuppressed =
       selection::collect_unsuppressed(eligible, false, pass.stats, now);
@@ -158,7 +164,7 @@ asio::awaitable<void> connect_location(Engine& engine, LocationWalk walk) {
     }
     const std::int64_t now = engine.current_time_ms();
     const LocationPass pass = engine.with_store([&](const store::StoreState& s) {
-      return build_location_pass(s.data, engine.vault_key(), engine.paths(), state.tried, now);
+      return build_location_pass(s.data, engine.vault_key(), engine.paths(), state.tried, candidate_filter(walk), now);
     });
     const bool too_many_tried = pass.excluded.size() > kMaxExcluded;
     const std::vector<selection::ConfigCandidate> candidates =

@@ -75,6 +75,24 @@ TEST(ConnectLocation, UnsupportedConfigurationGivesWayToTheNext) {
   EXPECT_EQ(data.outbox.size(), 1u);
 }
 
+TEST(ConnectLocation, UnusableConfigurationsAreNeverStarted) {
+  ConnectBed s;
+  auto engine = s.engine_with([&](store::StoreData& data, const store::VaultKey& key) {
+    store_configs(data, key, 4);
+    for (ConfigRecord& r : data.records) r.server_priority = 9;
+    data.records[0] = managed_record(key, "c1", "loc-1", Protocol::kXray, {{"transport", "NOPE"}, {"config", {}}});
+    data.records[0].server_priority = 9;
+    data.records[1].invalid_reason = "CONFIG_INVALID";
+    data.auth_rejected_until["c3"] = s.bed.clock().now_ms() + 1;
+    data.records[3].server_priority = 0;
+  });
+
+  connect(s, *engine);
+
+  EXPECT_EQ(started_hosts(s), std::vector<std::string>{"203.0.113.4"});
+  EXPECT_EQ(view_of(*engine).config_id, "c4");
+}
+
 TEST(ConnectLocation, ThirdStoppedWalkAtOneLocationAsksTheUser) {
   ConnectBed s;
   s.bed.helper().refuse_starts(std::pair{HelperErrorCode::kTunnelFailed, "no luck"});

@@ -1,6 +1,7 @@
 #include "engine/location_pass.hpp"
 
 #include <algorithm>
+#include <span>
 
 #include "engine/network_link.hpp"
 #include "mapper/map_envelope.hpp"
@@ -26,8 +27,7 @@ std::vector<std::string> still_excluded(const store::StoreData& data, const std:
   return excluded;
 }
 
-selection::ConfigCandidate candidate_view(const ConfigRecord& record, const store::StoreData& data,
-                                          const store::VaultKey& key, std::int64_t now) {
+selection::ConfigCandidate candidate_view(const ConfigRecord& record) {
   selection::ConfigCandidate view;
   view.expires_at = record.expires_at;
   view.config_id = record.config_id;
@@ -37,25 +37,37 @@ selection::ConfigCandidate candidate_view(const ConfigRecord& record, const stor
   view.selection_policy = record.selection_policy;
   view.status = record.status;
   view.protocol = record.protocol;
+  return view;
+}
+
+bool is_usable(const ConfigRecord& record, const store::StoreData& data, const store::VaultKey& key,
+               std::int64_t now) {
   const auto rejected = data.auth_rejected_until.find(record.config_id);
   const bool auth_rejected = rejected != data.auth_rejected_until.end() && rejected->second > now;
-  if (record.invalid_reason || auth_rejected) return view;
+  if (record.invalid_reason || auth_rejected) return false;
   const auto payload = store::open_config_payload(key, record);
-  view.usable = payload && !mapper::try_map_envelope(*payload);
-  return view;
+  return payload && !mapper::try_map_envelope(*payload);
 }
 
 LocationPass build_location_pass(const store::StoreData& data, const store::VaultKey& key,
                                  const sys::SystemPaths& paths, const std::vector<TriedConfig>& tried,
-                                 std::int64_t now) {
+                                 selection::CandidateFilter filter, std::int64_t now) {
   LocationPass pass;
   // A key that cannot be derived (out of memory) leaves the pass on the empty profile id.
   if (auto profile = detect_network_profile(paths, key)) pass.profile = std::move(*profile);
   if (const auto it = data.stats.find(pass.profile.id); it != data.stats.end()) pass.stats = it->second;
   pass.hysteria2_first = hysteria2_first_nodes(data, pass.profile.network_type, now);
   pass.excluded = still_excluded(data, tried);
+  filter.excluded = pass.excluded;
+  filter.now = now;
   pass.candidates.reserve(data.records.size());
-  for (const ConfigRecord& record : data.records) pass.candidates.push_back(candidate_view(record, data, key, now));
+  for (const ConfigRecord& record : data.records) {
+    selection::ConfigCandidate view = candidate_view(record);
+    view.usable = true;
+    selection::RecordCursor cursor{std::span(&view, 1)};
+    view.usable = selection::next_eligible_record(cursor, filter) != nullptr && is_usable(record, data, key, now);
+    pass.candidates.push_back(std::move(view));
+  }
   return pass;
 }
 

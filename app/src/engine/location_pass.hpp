@@ -42,13 +42,18 @@ std::unordered_set<std::string> hysteria2_first_nodes(const store::StoreData& da
 // The tried configurations whose record is still stored with the revision tried.
 std::vector<std::string> still_excluded(const store::StoreData& data, const std::vector<TriedConfig>& tried);
 
-// Usable: no invalid reason, not auth-rejected at `now`, the payload opens and maps.
-selection::ConfigCandidate candidate_view(const ConfigRecord& record, const store::StoreData& data,
-                                          const store::VaultKey& key, std::int64_t now);
+// The record's view, its usable flag not yet decided (false).
+selection::ConfigCandidate candidate_view(const ConfigRecord& record);
 
-// The caller holds the store lock.
+// No invalid reason, not auth-rejected at `now`, the payload opens and maps.
+bool is_usable(const ConfigRecord& record, const store::StoreData& data, const store::VaultKey& key, std::int64_t now);
+
+// The caller holds the store lock. Only the records that `filter` (its excluded ids and now taken
+// from the pass) would let through are opened and mapped: usable is one of its conditions, so
+// the rest are left out either way, and opening and mapping is what a pass costs.
 LocationPass build_location_pass(const store::StoreData& data, const store::VaultKey& key,
-                                 const sys::SystemPaths& paths, const std::vector<TriedConfig>& tried, std::int64_t now);
+                                 const sys::SystemPaths& paths, const std::vector<TriedConfig>& tried,
+                                 selection::CandidateFilter filter, std::int64_t now);
 
 // On a hysteria2-first network, the HYSTERIA2 configuration to try instead of the chosen XRAY one of
 // a listed node: the first ACTIVE valid one of the same location that has not failed in a row on

@@ -8,10 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/command_surface.hpp"
 #include "engine/engine.hpp"
 #include "engine/selection_policy_refresh.hpp"
 #include "engine/state_snapshot.hpp"
 #include "testing/engine_test_bed.hpp"
+#include "testing/fake_process_runner.hpp"
 
 namespace {
 
@@ -130,6 +132,23 @@ void BM_SerializeStateSnapshot(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(engine::serialize_state_snapshot(snapshot));
 }
 BENCHMARK(BM_SerializeStateSnapshot)->Unit(benchmark::kMicrosecond);
+
+// What the page's 2 s poll costs: get_state through the dispatcher (snapshot, the cached
+// recommendation, the JSON text). Target: under 2 ms of CPU time.
+void BM_GetStateThroughDispatcher(benchmark::State& state) {
+  testing::EngineTestBed bed;
+  bed.clock().set_ms(kNow);
+  auto engine = bed.make_engine(full_store(*bed.paths().cache_home / "zorv-vpn" / "backgrounds"));
+  testing::FakeProcessRunner runner;
+  startup::LaunchArgument launch{std::nullopt};
+  commands::CommandSurface surface{commands::CommandContext{engine, launch, runner}};
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    surface.dispatch("get_state", "{}", [&bytes](startup::CommandAnswer answer) { bytes = answer.json.size(); });
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_GetStateThroughDispatcher)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -15,15 +15,6 @@ namespace {
 using testing::answer_json;
 using testing::CommandTestBed;
 
-ConfigRecord record(std::string id, RecordOrigin origin, std::optional<std::string> list_id, std::string name) {
-  ConfigRecord r;
-  r.config_id = std::move(id);
-  r.origin = origin;
-  r.server_list_id = std::move(list_id);
-  r.display_name = std::move(name);
-  return r;
-}
-
 // A service list with one Berlin node, a managed configuration and a user's own one.
 store::StoreData selection_store() {
   store::StoreData data;
@@ -31,9 +22,13 @@ store::StoreData selection_store() {
   service.id = "list:zorv";
   service.zorv = true;
   data.server_lists = {service};
-  data.records = {record("listed", RecordOrigin::kUserImported, "list:zorv", "🇩🇪 Berlin · 1"),
-                  record("managed", RecordOrigin::kZorvManaged, std::nullopt, "Managed"),
-                  record("own", RecordOrigin::kUserImported, std::nullopt, "Mine")};
+  data.records.resize(3);
+  data.records[0].config_id = "listed";
+  data.records[0].server_list_id = "list:zorv";
+  data.records[0].display_name = "🇩🇪 Berlin · 1";
+  data.records[1].config_id = "managed";
+  data.records[1].origin = RecordOrigin::kZorvManaged;
+  data.records[2].config_id = "own";
   data.failure_streak = {"location-v1:country:DE", 3};
   return data;
 }

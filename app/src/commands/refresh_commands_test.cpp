@@ -26,6 +26,12 @@ store::StoreData quiet_store() {
   return data;
 }
 
+// Both API origins refuse connections.
+void refuse_service(CommandTestBed& bed) {
+  bed.engine_bed().refuse(kPrimaryHost);
+  bed.engine_bed().refuse(kSecondaryHost);
+}
+
 std::size_t requests_to(const FakeService& service, std::string_view target) {
   std::size_t count = 0;
   for (const auto& request : service.requests()) count += request.target == target ? 1 : 0;
@@ -34,8 +40,7 @@ std::size_t requests_to(const FakeService& service, std::string_view target) {
 
 TEST(SyncCatalogCommand, RejectsWithTheSyncsCodeUnchanged) {
   CommandTestBed bed;
-  bed.engine_bed().refuse(kPrimaryHost);
-  bed.engine_bed().refuse(kSecondaryHost);
+  refuse_service(bed);
   bed.start(quiet_store());
   const startup::CommandAnswer answer = bed.invoke("sync_catalog");
   EXPECT_FALSE(answer.ok);
@@ -77,8 +82,7 @@ TEST(RefreshSubscriptionCommand, AnswersFromTheDeviceLogin) {
 
 TEST(RefreshSubscriptionCommand, AnUnreachableServiceRejects) {
   CommandTestBed bed;
-  bed.engine_bed().refuse(kPrimaryHost);
-  bed.engine_bed().refuse(kSecondaryHost);
+  refuse_service(bed);
   bed.start(quiet_store());
   const startup::CommandAnswer answer = bed.invoke("refresh_subscription");
   EXPECT_FALSE(answer.ok);

@@ -11,24 +11,21 @@ namespace {
 using testing::answer_json;
 using testing::CommandTestBed;
 
-constexpr std::string_view kFreshSnapshot =
-    R"({"appVersion":"0.3.0","deviceShort":"01234567","connection":{"status":"idle","configId":null,)"
-    R"("locationId":null,"name":null,"protocol":null,"connectedAt":null,"errorCode":null,"error":null,)"
-    R"("rxBytes":null,"txBytes":null,"countryCode":null},"prompt":null,"selection":{"mode":"auto"},)"
-    R"("locations":[],"imported":[],"serverLists":[],"plan":null,"subscriptionEndsAt":null,"accessDenied":false,)"
-    R"("catalogSyncedAt":null,"sync":{"running":false,"error":null},"helperAvailable":false,)"
-    R"("helperOutdated":false,"appimage":false,"keyStorage":"file","split":{"enabled":false,"apps":[],)"
-    R"("recommendation":[]},"supportUnread":0,"usageToday":0,"online":false,"selectionGroup":null})";
-
 constexpr std::string_view kFirefoxEntry =
     R"({"id":"firefox","name":"Firefox","path":"/usr/bin/firefox","telegram":false,"partial":false})";
 
-TEST(StateCommands, FreshStoreGolden) {
+// The writer's own golden is beside it; here the dispatcher must pass its text on unchanged.
+TEST(StateCommands, FreshStoreAnswersTheWritersText) {
   CommandTestBed bed;
   bed.start();
   const startup::CommandAnswer answer = bed.invoke("get_state", "{}");
   EXPECT_TRUE(answer.ok);
-  EXPECT_EQ(answer.json, kFreshSnapshot);
+  EXPECT_EQ(answer.json, engine::serialize_state_snapshot(engine::build_state_snapshot(bed.engine())));
+  for (std::string_view part : {R"({"appVersion":"0.3.0","deviceShort":"01234567",)", R"("prompt":null,)",
+                                R"("selection":{"mode":"auto"},)", R"("imported":[],"serverLists":[],)",
+                                R"("usageToday":0,)"}) {
+    EXPECT_NE(answer.json.find(part), std::string::npos) << part;
+  }
 }
 
 TEST(StateCommands, OnlineFollowsTheDefaultRoutesLink) {

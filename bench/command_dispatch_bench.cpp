@@ -4,9 +4,7 @@
 
 #include <string>
 
-#include "commands/command_surface.hpp"
-#include "testing/engine_test_bed.hpp"
-#include "testing/fake_process_runner.hpp"
+#include "commands/testing/command_test_bed.hpp"
 
 namespace {
 
@@ -18,15 +16,12 @@ constexpr std::string_view kLinkArgs =
     R"("fileName":null})";
 
 void BM_ParseImportOneLink(benchmark::State& state) {
-  testing::EngineTestBed bed;
-  auto engine = bed.make_engine();
-  testing::FakeProcessRunner runner;
-  startup::LaunchArgument launch{std::nullopt};
-  commands::CommandSurface surface{commands::CommandContext{engine, launch, runner}};
+  commands::testing::CommandTestBed bed;
+  bed.start();
   bool ok = false;
   std::size_t bytes = 0;
   for (auto _ : state) {
-    surface.dispatch("parse_import", kLinkArgs, [&](startup::CommandAnswer answer) {
+    bed.surface().dispatch("parse_import", kLinkArgs, [&](startup::CommandAnswer answer) {
       ok = answer.ok;
       bytes = answer.json.size();
     });

@@ -8,12 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "commands/command_surface.hpp"
+#include "commands/testing/command_test_bed.hpp"
 #include "engine/engine.hpp"
 #include "engine/selection_policy_refresh.hpp"
 #include "engine/state_snapshot.hpp"
 #include "testing/engine_test_bed.hpp"
-#include "testing/fake_process_runner.hpp"
 
 namespace {
 
@@ -136,15 +135,12 @@ BENCHMARK(BM_SerializeStateSnapshot)->Unit(benchmark::kMicrosecond);
 // What the page's 2 s poll costs: get_state through the dispatcher (snapshot, the cached
 // recommendation, the JSON text). Target: under 2 ms of CPU time.
 void BM_GetStateThroughDispatcher(benchmark::State& state) {
-  testing::EngineTestBed bed;
-  bed.clock().set_ms(kNow);
-  auto engine = bed.make_engine(full_store(*bed.paths().cache_home / "zorv-vpn" / "backgrounds"));
-  testing::FakeProcessRunner runner;
-  startup::LaunchArgument launch{std::nullopt};
-  commands::CommandSurface surface{commands::CommandContext{engine, launch, runner}};
+  commands::testing::CommandTestBed bed;
+  bed.engine_bed().clock().set_ms(kNow);
+  bed.start(full_store(*bed.engine_bed().paths().cache_home / "zorv-vpn" / "backgrounds"));
   std::size_t bytes = 0;
   for (auto _ : state) {
-    surface.dispatch("get_state", "{}", [&bytes](startup::CommandAnswer answer) { bytes = answer.json.size(); });
+    bed.surface().dispatch("get_state", "{}", [&bytes](startup::CommandAnswer answer) { bytes = answer.json.size(); });
   }
   state.counters["bytes"] = static_cast<double>(bytes);
 }

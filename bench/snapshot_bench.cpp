@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "commands/testing/command_test_bed.hpp"
 #include "engine/engine.hpp"
 #include "engine/selection_policy_refresh.hpp"
 #include "engine/state_snapshot.hpp"
@@ -130,6 +131,20 @@ void BM_SerializeStateSnapshot(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(engine::serialize_state_snapshot(snapshot));
 }
 BENCHMARK(BM_SerializeStateSnapshot)->Unit(benchmark::kMicrosecond);
+
+// What the page's 2 s poll costs: get_state through the dispatcher (snapshot, the cached
+// recommendation, the JSON text). Target: under 2 ms of CPU time.
+void BM_GetStateThroughDispatcher(benchmark::State& state) {
+  commands::testing::CommandTestBed bed;
+  bed.engine_bed().clock().set_ms(kNow);
+  bed.start(full_store(*bed.engine_bed().paths().cache_home / "zorv-vpn" / "backgrounds"));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    bed.surface().dispatch("get_state", "{}", [&bytes](startup::CommandAnswer answer) { bytes = answer.json.size(); });
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_GetStateThroughDispatcher)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -10,4 +10,8 @@ std::optional<std::vector<helper_protocol::SplitApp>> collect_helper_split_apps(
   return apps;
 }
 
+bool is_same_for_tunnel(const store::AppSplitSettings& before, const store::AppSplitSettings& after) {
+  return collect_helper_split_apps(before) == collect_helper_split_apps(after);
+}
+
 }  // namespace zorv::apps

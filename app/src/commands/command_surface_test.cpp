@@ -90,6 +90,12 @@ TEST(CommandSurface, ArgumentErrorsNameTheKeyAndTheCommand) {
   }
 }
 
+TEST(CommandArgs, TheStateTextNamesTheKeyAndTheCommand) {
+  EXPECT_EQ(answer_json(state_not_managed("engine", "get_state")),
+            "state not managed for field `engine` on command `get_state`. You must call `.manage()` before using "
+            "this command");
+}
+
 TEST(CommandSurface, LaunchArgumentIsHandedOverOnce) {
   CommandTestBed bed;
   bed.start({}, startup::ImportRequest{.text = "vless://x", .file_name = std::nullopt});

@@ -5,7 +5,10 @@
 namespace zorv::commands {
 
 Answer snapshot_answer(engine::Engine& engine, Recommendation recommendation) {
-  engine::StateSnapshot snapshot = engine::build_state_snapshot(engine);
+  return snapshot_answer(engine, engine::build_state_snapshot(engine), recommendation);
+}
+
+Answer snapshot_answer(engine::Engine& engine, engine::StateSnapshot snapshot, Recommendation recommendation) {
   if (recommendation == Recommendation::kFilled) snapshot.split.recommendation = engine.recommend_split_apps();
   return answer_json_text(engine::serialize_state_snapshot(snapshot));
 }

@@ -15,5 +15,7 @@ Answer run_launch_argument(CommandContext& context, const CommandArgs& args);
 // fill it here, with no engine lock held; the others leave it empty.
 enum class Recommendation { kFilled, kEmpty };
 Answer snapshot_answer(engine::Engine& engine, Recommendation recommendation);
+// The same for a snapshot the command has built (and looked at) already.
+Answer snapshot_answer(engine::Engine& engine, engine::StateSnapshot snapshot, Recommendation recommendation);
 
 }  // namespace zorv::commands

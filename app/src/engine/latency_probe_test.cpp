@@ -7,47 +7,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "testing/tcp_listener.hpp"
+
 namespace zorv::engine {
 namespace {
 
 using selection::LatencyState;
 
-// A listening socket on a loopback address and a port the kernel picks.
-class Listener {
- public:
-  explicit Listener(int family) {
-    fd_ = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_storage addr{};
-    socklen_t size = 0;
-    if (family == AF_INET) {
-      auto* v4 = reinterpret_cast<sockaddr_in*>(&addr);
-      v4->sin_family = AF_INET;
-      v4->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      size = sizeof(sockaddr_in);
-    } else {
-      auto* v6 = reinterpret_cast<sockaddr_in6*>(&addr);
-      v6->sin6_family = AF_INET6;
-      v6->sin6_addr = in6addr_loopback;
-      size = sizeof(sockaddr_in6);
-    }
-    ok_ = fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), size) == 0 && ::listen(fd_, 8) == 0 &&
-          ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &size) == 0;
-    port_ = ntohs(family == AF_INET ? reinterpret_cast<sockaddr_in*>(&addr)->sin_port
-                                    : reinterpret_cast<sockaddr_in6*>(&addr)->sin6_port);
-  }
-  ~Listener() { close(); }
-  void close() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-  bool ok() const { return ok_; }
-  std::uint16_t port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  bool ok_ = false;
-  std::uint16_t port_ = 0;
-};
+using Listener = testing::TcpListener;
 
 TEST(MeasureNodeLatencyTest, LoopbackListenerIsMeasured) {
   Listener listener(AF_INET);
@@ -93,6 +60,29 @@ TEST(ProbeAddressTest, Literals) {
   const auto v4 = probe_address("10.0.0.1", 8443);
   ASSERT_TRUE(v4.has_value());
   EXPECT_EQ(ntohs(reinterpret_cast<const sockaddr_in*>(&*v4)->sin_port), 8443);
+}
+
+TEST(ParseSocketAddressTest, OnlyIpLiteralsWithAPort) {
+  struct Case {
+    std::string_view text;
+    bool parses;
+  };
+  const Case kCases[] = {
+      {"192.0.2.1:443", true},      {"[2001:db8::1]:443", true}, {"[::1]:0", true},
+      {"192.0.2.1:65535", true},    {"2001:db8::1:443", false},  {"localhost:443", false},
+      {"192.0.2.1", false},         {"192.0.2.1:", false},       {"192.0.2.1:65536", false},
+      {"192.0.2.1:+443", false},    {"192.0.2.1:-1", false},     {" 192.0.2.1:443", false},
+      {"[192.0.2.1]:443", false},   {"192.0.02.1:443", false},   {"[fe80::1%eth0]:443", false},
+      {"[2001:db8::1:443", false},  {"", false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parse_socket_address(c.text).has_value(), c.parses);
+  }
+  const auto v6 = parse_socket_address("[2001:db8::1]:8443");
+  ASSERT_TRUE(v6.has_value());
+  EXPECT_EQ(v6->ss_family, AF_INET6);
+  EXPECT_EQ(ntohs(reinterpret_cast<const sockaddr_in6*>(&*v6)->sin6_port), 8443);
 }
 
 }  // namespace

@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <stdexcept>
@@ -14,6 +11,7 @@
 
 #include "engine/optimal_candidates.hpp"
 #include "testing/fake_clock.hpp"
+#include "testing/tcp_listener.hpp"
 
 namespace zorv::engine {
 namespace {
@@ -47,29 +45,6 @@ RankingEntry server(std::string id, std::optional<std::string> address) {
   return e;
 }
 
-// A loopback listener on a kernel-chosen port; nothing is ever accepted.
-class LoopbackListener {
- public:
-  LoopbackListener() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof(addr);
-    ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), size) == 0 && ::listen(fd_, 16) == 0 &&
-          ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &size) == 0;
-    port_ = ntohs(addr.sin_port);
-  }
-  ~LoopbackListener() { ::close(fd_); }
-  bool ok() const { return ok_; }
-  std::uint16_t port() const { return port_; }
-
- private:
-  int fd_ = -1;
-  bool ok_ = false;
-  std::uint16_t port_ = 0;
-};
-
 class RankOptimalNodesTest : public ::testing::Test {
  protected:
   RankOptimalNodesTest()
@@ -84,7 +59,7 @@ class RankOptimalNodesTest : public ::testing::Test {
     source.all_entries = {server("up", "127.0.0.1"), server("down", "127.0.0.2"), server("no-address", std::nullopt)};
   }
 
-  LoopbackListener listener;
+  testing::TcpListener listener{AF_INET};  // nothing is ever accepted
   asio::thread_pool pool{4};
   std::atomic<int> probe_count{0};
   FakeSource source;

@@ -4,6 +4,7 @@
 
 #include "api/client_identity.hpp"
 #include "engine/engine.hpp"
+#include "engine/network_link.hpp"
 #include "engine/selection_policy_refresh.hpp"
 #include "services/support_inbox.hpp"
 #include "store/stored_records.hpp"
@@ -116,6 +117,8 @@ StateSnapshot build_state_snapshot(Engine& engine) {
   snapshot.app_version = std::string(api::kAppVersion);
   snapshot.device_short = engine.device_id().substr(0, kDeviceShortBytes);
   snapshot.key_storage = std::string(store::key_source_text(engine.vault_key().source));
+  // Read from /proc and /sys before the locks: file reads never run under them.
+  snapshot.online = read_link_state(engine.paths());
 
   engine.with_state_locks([&](const store::StoreState& state, const ConnectionView& view,
                               const std::optional<ConnectPrompt>& prompt, const SyncState& sync, bool helper_available,
@@ -142,7 +145,6 @@ StateSnapshot build_state_snapshot(Engine& engine) {
     snapshot.helper_available = helper_available;
     snapshot.helper_outdated = helper_version && *helper_version < kSplitHelperProtocolVersion;
     snapshot.appimage = engine.environment().variable(kAppImageVariable).has_value();
-    snapshot.online = false;  // PENDING: the physical link state
   });
   return snapshot;
 }

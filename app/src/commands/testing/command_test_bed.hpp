@@ -40,6 +40,8 @@ class CommandTestBed {
   // Builds the engine on `data` and the dispatcher over it, with `launch` as the start argument.
   void start(store::StoreData data = {}, std::optional<startup::ImportRequest> launch = std::nullopt);
   engine::Engine& engine() { return *engine_; }
+  // The dispatcher itself, for benches that time dispatch alone.
+  CommandSurface& surface() { return *surface_; }
 
   // The answer as the page would get it; an unknown name gives the shell's "not found" rejection.
   startup::CommandAnswer invoke(std::string_view name, std::string_view args_json = "{}");

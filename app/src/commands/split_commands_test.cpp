@@ -154,9 +154,6 @@ TEST_F(SplitCommandsTest, FailedSaveAnswersStoreFailed) {
   EXPECT_TRUE(bed_.engine().with_store([](const store::StoreState& s) { return s.data.app_split.enabled; }));
 }
 
-}  // namespace
-}  // namespace zorv::commands
-
 // A reconnect is connect_selection's doing: it raises the connect generation once per connect.
 TEST(SplitCommandsReconnect, OnlyAConnectedTunnelWhoseRulesChangedReconnects) {
   const store::AppEntry firefox{"firefox", "Firefox", "/usr/bin/firefox", false, false};
@@ -194,3 +191,6 @@ TEST(SplitCommandsReconnect, OnlyAConnectedTunnelWhoseRulesChangedReconnects) {
     EXPECT_EQ(bed.engine().connect_generation() - before, c.want_connects);
   }
 }
+
+}  // namespace
+}  // namespace zorv::commands

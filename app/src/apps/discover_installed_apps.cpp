@@ -9,6 +9,7 @@
 #include "apps/discovery_sources.hpp"
 #include "apps/exec_line.hpp"
 #include "apps/path_text.hpp"
+#include "apps/split_list_edit.hpp"
 #include "select/location_key.hpp"
 #include "text.hpp"
 
@@ -84,12 +85,7 @@ std::vector<AppEntry> discover_installed_apps(const AppsPlatform& platform) {
       if (auto entry = read_app_entry(file, id, tags, platform)) apps.push_back(std::move(*entry));
     }
   }
-  std::vector<std::pair<std::string, AppEntry>> keyed;
-  keyed.reserve(apps.size());
-  for (AppEntry& app : apps) keyed.emplace_back(selection::to_unicode_lower(app.name), std::move(app));
-  std::ranges::stable_sort(keyed, {}, &std::pair<std::string, AppEntry>::first);
-  apps.clear();
-  for (auto& [key, app] : keyed) apps.push_back(std::move(app));
+  sort_apps_by_lower_name(apps);
   return apps;
 }
 

@@ -1,12 +1,44 @@
 #include "commands/install_helper_command.hpp"
 
-#include "commands/command_error.hpp"
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "commands/state_commands.hpp"
+#include "engine/helper_socket_wait.hpp"
+#include "engine/run_time.hpp"
+#include "sys/helper_installer.hpp"
 
 namespace zorv::commands {
+namespace {
 
-asio::awaitable<Answer> run_install_helper(CommandContext& /*context*/, const CommandArgs& args) {
-  (void)args;
-  co_return reject(CommandCode::kNotAvailable);
+// TO WIRE (the helper state sync): co_await engine::sync_helper_state(engine); until it is on main
+// the snapshot shows the daemon as the engine last saw it.
+asio::awaitable<void> ask_daemon_for_its_state(engine::Engine& /*engine*/) { co_return; }
+
+}  // namespace
+
+asio::awaitable<Answer> run_install_helper(CommandContext& context, const CommandArgs& /*args*/) {
+  engine::Engine& engine = *context.engine;
+  const std::optional<std::string> mount_dir = sys::appimage_mount_dir(engine.environment());
+  if (!mount_dir) co_return reject(sys::InstallerCode::kNotAppImage);
+  const std::string temp_dir = sys::installer_temp_dir(engine.environment());
+
+  ProcessRunner& runner = context.process_runner;
+  Status installed;
+  // Blocks a pool thread for as long as the user takes with pkexec's dialog. Named rather than a
+  // temporary inside the co_await, for GCC 12 (see run_blocking).
+  auto install = [&] { return sys::run_helper_installer(*mount_dir, temp_dir, runner); };
+  try {
+    installed = co_await engine::run_blocking(engine.run_time().blocking_pool(), std::move(install));
+  } catch (const std::exception& failure) {
+    co_return reject_text(failure.what());
+  }
+  if (!installed) co_return reject_text(sys::installer_error_answer(installed.error()));
+
+  co_await engine::wait_for_helper_socket(engine);
+  co_await ask_daemon_for_its_state(engine);
+  co_return snapshot_answer(engine, Recommendation::kEmpty);
 }
 
 }  // namespace zorv::commands

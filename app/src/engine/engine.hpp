@@ -93,6 +93,8 @@ class Engine final : public std::enable_shared_from_this<Engine>, public Optimal
   const sys::SystemPaths& paths() const { return paths_; }
   // The process environment (locale variables and the like), as start-up passed it in.
   const sys::Environment& environment() const { return apps_.environment; }
+  // What application discovery reads: the environment and the file system.
+  const apps::AppsPlatform& apps_platform() const { return apps_; }
   RunTime& run_time() { return run_time_; }
   const AsyncClock& clock() const { return clock_; }
   const services::HostResolver& host_resolver() const { return *host_resolver_; }

@@ -5,6 +5,8 @@
 
 #include "commands/command_error.hpp"
 #include "commands/state_commands.hpp"
+#include "engine/connect_selection.hpp"
+#include "engine/disconnect.hpp"
 #include "engine/location_list.hpp"
 #include "engine/location_views.hpp"
 #include "engine/selection_policy_refresh.hpp"
@@ -38,9 +40,6 @@ bool is_known_selection(engine::Engine& engine, const std::optional<selection::S
   return false;
 }
 
-// PENDING (connect): connect_selection(engine, ConnectTrigger::kOther, false).
-asio::awaitable<void> reconnect_to_selection(engine::Engine& /*engine*/) { co_return; }
-
 struct SelectionUpdate {
   bool changed = false;
   Status saved;
@@ -48,15 +47,19 @@ struct SelectionUpdate {
 
 }  // namespace
 
-asio::awaitable<Answer> run_connect(CommandContext& /*context*/, const CommandArgs& args) {
-  auto retry_selected_location = args.flag("retrySelectedLocation");
+asio::awaitable<Answer> run_connect(CommandContext& context, const CommandArgs& args) {
+  ArgResult<bool> retry_selected_location = args.flag("retrySelectedLocation");
   if (!retry_selected_location) co_return retry_selected_location.error();
-  co_return reject(CommandCode::kNotAvailable);
+  engine::Engine& engine = *context.engine;
+  // A failed connect is no rejection: its outcome is the snapshot's connection.
+  co_await engine::connect_selection(engine, engine::ConnectTrigger::kUserTap, *retry_selected_location);
+  co_return snapshot_answer(engine, Recommendation::kFilled);
 }
 
-asio::awaitable<Answer> run_disconnect(CommandContext& /*context*/, const CommandArgs& args) {
-  (void)args;
-  co_return reject(CommandCode::kNotAvailable);
+asio::awaitable<Answer> run_disconnect(CommandContext& context, const CommandArgs& /*args*/) {
+  engine::Engine& engine = *context.engine;
+  co_await engine::disconnect_tunnel(engine);
+  co_return snapshot_answer(engine, Recommendation::kEmpty);
 }
 
 asio::awaitable<Answer> run_select(CommandContext& context, const CommandArgs& args) {
@@ -85,7 +88,7 @@ asio::awaitable<Answer> run_select(CommandContext& context, const CommandArgs& a
 
   const bool reconnect = update.changed && engine.read_connection_status() == engine::ConnectionStatus::kConnected;
   engine.clear_prompt();
-  if (reconnect) co_await reconnect_to_selection(engine);
+  if (reconnect) co_await engine::connect_selection(engine, engine::ConnectTrigger::kOther, false);
   co_return snapshot_answer(engine, Recommendation::kFilled);
 }
 

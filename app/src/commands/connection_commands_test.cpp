@@ -131,5 +131,52 @@ TEST(SelectCommand, AFailedSaveRejectsAndKeepsTheChangeInMemory) {
   EXPECT_TRUE(bed.engine().with_prompt([](const auto& prompt) { return prompt.has_value(); }));
 }
 
+// With no daemon to reach: the failure is in the snapshot, never a rejection.
+TEST(ConnectCommands, FailuresAreInTheSnapshot) {
+  CommandTestBed bed;
+  testing::install_recommended_app(bed.engine_bed());
+  bed.start(selection_store());
+
+  const startup::CommandAnswer disconnected = bed.invoke("disconnect", "null");
+  ASSERT_TRUE(disconnected.ok) << disconnected.json;
+  const nlohmann::json after_disconnect = answer_json(disconnected);
+  EXPECT_EQ(after_disconnect["connection"]["status"], "failed");
+  EXPECT_EQ(after_disconnect["connection"]["errorCode"], "HELPER_UNAVAILABLE");
+  EXPECT_EQ(after_disconnect["split"]["recommendation"], nlohmann::json::array());
+
+  const startup::CommandAnswer connected = bed.invoke("connect", R"({"retrySelectedLocation":true})");
+  ASSERT_TRUE(connected.ok) << connected.json;
+  const nlohmann::json after_connect = answer_json(connected);
+  EXPECT_EQ(after_connect["connection"]["status"], "failed");
+  EXPECT_EQ(after_connect["split"]["recommendation"].size(), 1u);
+}
+
+// Only a changed selection while exactly connected reconnects; here the reconnect fails at once
+// (no network), which shows that it ran.
+TEST(SelectCommand, ReconnectsOnlyAChangedSelectionWhileConnected) {
+  struct Case {
+    std::string_view name;
+    engine::ConnectionStatus status;
+    std::string_view selection;
+    std::string_view status_after;
+  };
+  const Case kCases[] = {
+      {"changed while connected", engine::ConnectionStatus::kConnected, R"({"mode":"imported","id":"own"})", "failed"},
+      {"unchanged while connected", engine::ConnectionStatus::kConnected, R"({"mode":"auto"})", "connected"},
+      {"changed while connecting", engine::ConnectionStatus::kConnecting, R"({"mode":"imported","id":"own"})",
+       "connecting"},
+      {"changed after a failure", engine::ConnectionStatus::kFailed, R"({"mode":"imported","id":"own"})", "failed"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CommandTestBed bed;
+    bed.start(selection_store());
+    bed.engine().with_view([&](engine::ConnectionView& view) { view.status = c.status; });
+    const startup::CommandAnswer answer = bed.invoke("select", select_args(c.selection));
+    ASSERT_TRUE(answer.ok) << answer.json;
+    EXPECT_EQ(answer_json(answer)["connection"]["status"], c.status_after);
+  }
+}
+
 }  // namespace
 }  // namespace zorv::commands

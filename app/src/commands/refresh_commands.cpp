@@ -1,11 +1,12 @@
 #include "commands/refresh_commands.hpp"
 
-#include "commands/command_error.hpp"
 #include "commands/state_commands.hpp"
 #include "engine/account_token.hpp"
 #include "engine/backgrounds_refresh.hpp"
 #include "engine/catalog_sync.hpp"
+#include "engine/monitor_loop.hpp"
 #include "engine/routes_refresh.hpp"
+#include "engine/server_list_refresh.hpp"
 
 namespace zorv::commands {
 namespace {
@@ -23,8 +24,10 @@ asio::awaitable<Answer> run_sync_catalog(CommandContext& context, const CommandA
 }
 
 asio::awaitable<Answer> run_refresh_if_stale(CommandContext& context, const CommandArgs& /*args*/) {
-  (void)context;
-  co_return reject(CommandCode::kNotAvailable);
+  engine::Engine& engine = *context.engine;
+  // A failure stays visible in the snapshot's sync state.
+  if (engine::is_catalog_stale(engine)) (void)co_await engine::run_catalog_sync(engine);
+  co_return snapshot_answer(engine, Recommendation::kEmpty);
 }
 
 asio::awaitable<Answer> run_refresh_subscription(CommandContext& context, const CommandArgs& /*args*/) {
@@ -39,9 +42,21 @@ asio::awaitable<Answer> run_refresh_subscription(CommandContext& context, const 
   co_return answer_value(nlohmann::json(kActive));
 }
 
+// Strictly one step after another; only the sync's failure can reach the page, and only when
+// nothing at all could be listed.
 asio::awaitable<Answer> run_refresh_locations(CommandContext& context, const CommandArgs& /*args*/) {
-  (void)context;
-  co_return reject(CommandCode::kNotAvailable);
+  engine::Engine& engine = *context.engine;
+  const engine::CatalogSyncResult synced = co_await engine::run_catalog_sync(engine);
+  const engine::TokenResult login = co_await engine::login_device(engine);
+  std::optional<std::string> token;
+  if (login) token = login->text;
+  co_await engine::refresh_routes(engine, std::move(token), true);
+  co_await engine::refresh_backgrounds(engine, false);
+  co_await engine::refresh_server_lists(engine, true);
+
+  engine::StateSnapshot snapshot = engine::build_state_snapshot(engine);
+  if (!synced && snapshot.locations.empty() && snapshot.imported.empty()) co_return reject_text(synced.error().code);
+  co_return snapshot_answer(engine, std::move(snapshot), Recommendation::kFilled);
 }
 
 }  // namespace zorv::commands

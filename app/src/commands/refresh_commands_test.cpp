@@ -89,5 +89,60 @@ TEST(RefreshSubscriptionCommand, AnUnreachableServiceRejects) {
   EXPECT_EQ(answer.json, R"("API_UNAVAILABLE")");
 }
 
+// No request at all while the catalogue is fresh, also with the clock set back before the sync.
+TEST(RefreshIfStaleCommand, SyncsOnlyAStaleCatalogue) {
+  struct Case {
+    std::string_view name;
+    std::optional<std::int64_t> synced_ago_ms;
+    std::size_t syncs;
+  };
+  const Case kCases[] = {
+      {"never synced", std::nullopt, 1},
+      {"synced a moment ago", 1000, 0},
+      {"synced 30 minutes ago", 1'800'000, 0},
+      {"synced over 30 minutes ago", 1'800'001, 1},
+      {"the clock is behind the sync", -60'000, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    CommandTestBed bed;
+    FakeService& service = bed.engine_bed().service(kPrimaryHost);
+    bed.engine_bed().refuse(kSecondaryHost);
+    service.on("POST", std::string(kBootstrap), FakeReply::with(500, "{}"));
+    bed.engine_bed().clock().set_ms(kStart);
+    store::StoreData data = quiet_store();
+    if (c.synced_ago_ms) data.catalog_synced_at = kStart - *c.synced_ago_ms;
+    bed.start(std::move(data));
+    const startup::CommandAnswer answer = bed.invoke("refresh_if_stale");
+    ASSERT_TRUE(answer.ok) << answer.json;
+    EXPECT_EQ(answer_json(answer)["split"]["recommendation"], nlohmann::json::array());
+    EXPECT_EQ(service.requests().empty(), c.syncs == 0);
+    EXPECT_EQ(answer_json(answer)["sync"]["error"].is_null(), c.syncs == 0);
+  }
+}
+
+TEST(RefreshLocationsCommand, RejectsOnlyWhenNothingCanBeListed) {
+  {
+    CommandTestBed bed;
+    refuse_service(bed);
+    bed.start(quiet_store());
+    const startup::CommandAnswer answer = bed.invoke("refresh_locations");
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.json, R"("API_UNAVAILABLE")");
+  }
+  CommandTestBed bed;
+  refuse_service(bed);
+  store::StoreData data = quiet_store();
+  data.records.resize(1);
+  data.records[0].config_id = "imported:own";
+  data.records[0].display_name = "Mine";
+  bed.start(std::move(data));
+  const startup::CommandAnswer answer = bed.invoke("refresh_locations");
+  ASSERT_TRUE(answer.ok) << answer.json;
+  const nlohmann::json state = answer_json(answer);
+  EXPECT_EQ(state["imported"].size(), 1u);
+  EXPECT_EQ(state["sync"]["error"], "API_UNAVAILABLE");
+}
+
 }  // namespace
 }  // namespace zorv::commands

@@ -6,18 +6,11 @@
 
 #include "commands/state_commands.hpp"
 #include "engine/helper_socket_wait.hpp"
+#include "engine/helper_state_sync.hpp"
 #include "engine/run_time.hpp"
 #include "sys/helper_installer.hpp"
 
 namespace zorv::commands {
-namespace {
-
-// TO WIRE (the helper state sync): co_await engine::sync_helper_state(engine); until it is on main
-// the snapshot shows the daemon as the engine last saw it.
-asio::awaitable<void> ask_daemon_for_its_state(engine::Engine& /*engine*/) { co_return; }
-
-}  // namespace
-
 asio::awaitable<Answer> run_install_helper(CommandContext& context, const CommandArgs& /*args*/) {
   engine::Engine& engine = *context.engine;
   const std::optional<std::string> mount_dir = sys::appimage_mount_dir(engine.environment());
@@ -37,7 +30,7 @@ asio::awaitable<Answer> run_install_helper(CommandContext& context, const Comman
   if (!installed) co_return reject_text(sys::installer_error_answer(installed.error()));
 
   co_await engine::wait_for_helper_socket(engine);
-  co_await ask_daemon_for_its_state(engine);
+  co_await engine::sync_helper_state(engine);
   co_return snapshot_answer(engine, Recommendation::kEmpty);
 }
 

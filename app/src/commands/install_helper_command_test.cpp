@@ -87,8 +87,7 @@ TEST_F(InstallHelperTest, SuccessRunsPkexecOnTheCopyAndAnswersTheSnapshot) {
   EXPECT_TRUE(fs::is_empty(temp_dir()));
 }
 
-// TO WIRE: enable with the helper state sync.
-TEST_F(InstallHelperTest, DISABLED_SuccessAsksTheDaemonOnceItIsThere) {
+TEST_F(InstallHelperTest, SuccessAsksTheDaemonOnceItIsThere) {
   bed_.start();
   ASSERT_FALSE(answer_json(bed_.invoke("get_state"))["helperAvailable"]);
   script_pkexec(0);

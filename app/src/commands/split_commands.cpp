@@ -10,6 +10,7 @@
 #include "apps/split_list_edit.hpp"
 #include "apps/typed_app_path.hpp"
 #include "commands/state_commands.hpp"
+#include "engine/connect_selection.hpp"
 #include "engine/run_time.hpp"
 #include "engine/split_settings_change.hpp"
 #include "store/store_writer.hpp"
@@ -33,16 +34,12 @@ asio::awaitable<std::vector<AppEntry>> scan_installed_apps(engine::Engine& engin
   }
 }
 
-// TO WIRE (the connect entry): co_await engine::connect_selection(engine, engine::ConnectTrigger::kOther, false);
-// until it is on main a due reconnect does nothing.
-asio::awaitable<void> reconnect_for_new_split_rules(engine::Engine& /*engine*/) { co_return; }
-
 // The tail the four changing commands share: save, reconnect a connected tunnel whose split rules
 // are now out of date (the command answers after that connect), answer the snapshot.
 asio::awaitable<Answer> save_and_answer(engine::Engine& engine, SplitEdit edit) {
   const auto saved = engine::save_split_change(engine, edit);
   if (!saved) co_return reject(saved.error().code);
-  if (saved->reconnect_due) co_await reconnect_for_new_split_rules(engine);
+  if (saved->reconnect_due) co_await engine::connect_selection(engine, engine::ConnectTrigger::kOther, false);
   co_return snapshot_answer(engine, Recommendation::kFilled);
 }
 

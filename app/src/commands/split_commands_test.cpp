@@ -155,8 +155,7 @@ TEST_F(SplitCommandsTest, FailedSaveAnswersStoreFailed) {
 }
 
 // A reconnect is connect_selection's doing: it raises the connect generation once per connect.
-// TO WIRE: enable with the connect entry.
-TEST(SplitCommandsReconnect, DISABLED_OnlyAConnectedTunnelWhoseRulesChangedReconnects) {
+TEST(SplitCommandsReconnect, OnlyAConnectedTunnelWhoseRulesChangedReconnects) {
   const store::AppEntry firefox{"firefox", "Firefox", "/usr/bin/firefox", false, false};
   struct Case {
     const char* name;

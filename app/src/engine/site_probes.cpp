@@ -32,7 +32,8 @@ bool is_split_tunnelling(Engine& engine) {
 }
 
 asio::awaitable<void> probe_and_mark(std::shared_ptr<Engine> engine, const std::string& node) {
-  const std::vector<ProbeResult> results = co_await run_probe_set(engine, site_probes(), kSiteProbeTimeLimit);
+  std::vector<TrafficProbe> probes = site_probes();
+  const std::vector<ProbeResult> results = co_await run_probe_set(engine, std::move(probes), kSiteProbeTimeLimit);
   const auto total = static_cast<std::uint32_t>(results.size());
   if (total < kMinSiteResults) co_return;
   const auto passed = static_cast<std::uint32_t>(std::ranges::count_if(results, &ProbeResult::ok));

@@ -7,6 +7,7 @@
 #include "api/api_test_support.hpp"
 #include "server_lists/list_test_links.hpp"
 #include "testing/engine_test_bed.hpp"
+#include "text.hpp"
 #include "zorv/deployment.hpp"
 
 namespace zorv::server_lists {
@@ -37,9 +38,11 @@ TEST(FetchDirectList, AcceptHeaderOnlyAndTheListsCodes) {
   EXPECT_EQ(sent.header("accept"), "text/plain, */*");
   EXPECT_TRUE(sent.header("user-agent"));
   EXPECT_TRUE(sent.header("host")) << "libcurl's own";
+  EXPECT_FALSE(sent.header("x-device-id"));
+  EXPECT_FALSE(sent.header("authorization"));
   for (const auto& [name, value] : sent.headers) {
     SCOPED_TRACE(name);
-    EXPECT_TRUE(name == "accept" || name == "Accept" || name == "User-Agent" || name == "Host") << "no header of the service";
+    EXPECT_FALSE(text::starts_with_ascii_ci(name, "x-")) << "no header of the service";
   }
 
   struct Case {

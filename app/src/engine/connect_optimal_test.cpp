@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.hpp"
-#include "server_lists/list_address.hpp"
+#include "store/server_list_link.hpp"
 #include "server_lists/list_test_links.hpp"
 #include "server_lists/parse_server_list.hpp"
 #include "store/imported_records.hpp"
@@ -22,7 +22,7 @@ void store_list(Engine& engine, int links, bool zorv, std::int64_t now) {
   engine.with_store([&](store::StoreState& state) {
     store::ServerList list;
     list.id = kListId;
-    list.sealed_url = *server_lists::seal_list_url(engine.vault_key(), kListId, "https://lists.zorv.test/sub");
+    list.sealed_url = *store::seal_server_list_link(engine.vault_key(), kListId, "https://lists.zorv.test/sub");
     list.zorv = zorv;
     list.fetched_at = now;
     state.data.server_lists.push_back(list);

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "engine/service_test_support.hpp"
-#include "server_lists/list_address.hpp"
+#include "store/server_list_link.hpp"
 #include "server_lists/list_test_links.hpp"
 #include "store/stored_records.hpp"
 #include "zorv/deployment.hpp"
@@ -40,7 +40,7 @@ struct ListBed {
     engine->with_store([&](store::StoreState& state) {
       store::ServerList list;
       list.id = kListId;
-      list.sealed_url = *server_lists::seal_list_url(engine->vault_key(), kListId, url);
+      list.sealed_url = *store::seal_server_list_link(engine->vault_key(), kListId, url);
       list.title = "Kept title";
       list.fetched_at = fetched_at;
       state.data.server_lists.push_back(list);

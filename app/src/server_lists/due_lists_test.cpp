@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "server_lists/list_address.hpp"
+#include "store/server_list_link.hpp"
 
 namespace zorv::server_lists {
 namespace {
@@ -15,7 +15,7 @@ store::VaultKey test_key(std::uint8_t fill) {
 
 store::ServerList sealed_list(const store::VaultKey& key, std::string id, std::optional<std::int64_t> fetched_at) {
   store::ServerList list;
-  list.sealed_url = *seal_list_url(key, id, "https://lists.example/" + id);
+  list.sealed_url = *store::seal_server_list_link(key, id, "https://lists.example/" + id);
   list.id = std::move(id);
   list.fetched_at = fetched_at;
   return list;

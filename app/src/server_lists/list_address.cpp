@@ -7,13 +7,6 @@
 
 namespace zorv::server_lists {
 
-Result<std::string> seal_list_url(const store::VaultKey& key, std::string_view list_id, std::string_view url) {
-  const std::string associated = store::server_list_associated_data(list_id);
-  auto sealed = store::seal_envelope(key, store::as_bytes(url), store::as_bytes(associated));
-  if (!sealed) return sealed.error();
-  return store::encode_base64(*sealed);
-}
-
 std::optional<std::string> open_list_url(const store::VaultKey& key, std::string_view list_id,
                                          std::string_view sealed_url) {
   const std::optional<store::Bytes> envelope = store::decode_base64_strict(sealed_url);

@@ -11,6 +11,7 @@
 #include "async_clock.hpp"
 #include "commands/command_surface.hpp"
 #include "engine/build_engine.hpp"
+#include "engine/monitor_loop.hpp"
 #include "main/app_socket.hpp"
 #include "main/embedded_files.hpp"
 #include "main/handoff.hpp"
@@ -124,9 +125,9 @@ int main(int argc, char** argv) {
 #ifdef ZORV_WINDOW_TEST_DRIVER
   driver.attach(shell.window(), shell.view());
 #endif
-  startup::run_setup_hook(shell, [] {
-    // TO WIRE (monitor): run_time.spawn(run_startup_monitor(*engine)): sync_helper_state, then
-    // run_monitor_loop, started here without waiting.
+  startup::run_setup_hook(shell, [&run_time, &engine] {
+    // The engine's one long-lived task: adopt what the daemon runs, then the monitor; not awaited.
+    run_time.spawn(engine::run_startup_monitor(*engine));
   });
   shell.run();
   return 0;

@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "callback_awaitable.hpp"
+#include "json/json_text.hpp"
 #include "engine/latency_probe.hpp"
+#include "engine/network_link.hpp"
 #include "engine/optimal_candidates.hpp"
 #include "engine/ranking_entries.hpp"
 #include "engine/selection_policy_refresh.hpp"
@@ -128,14 +130,24 @@ asio::awaitable<std::vector<selection::SelectionCandidate>> Engine::rank_optimal
 }
 
 OptimalSnapshot Engine::take_snapshot(std::optional<std::string_view> location_key) {
-  // The network's statistics and its hint need the network profile; until the engine detects
-  // the network the ranking reads neither.
   OptimalSnapshot snapshot;
   snapshot.device_id = device_id();
   snapshot.policy = load_selection_policy(*this);
   const LocationContext context = location_context();
+  // Without a profile (the key cannot be derived) the ranking reads no statistics and no hint.
+  const Result<NetworkProfile> profile = detect_network_profile(paths_, vault_key_);
+  if (profile) {
+    snapshot.network_profile_id = profile->id;
+    snapshot.network_kind = std::string(store::network_type_name(profile->network_type));
+  }
   with_store([&](const store::StoreState& state) {
     const store::StoreData& data = state.data;
+    if (profile) {
+      if (auto stats = data.stats.find(profile->id); stats != data.stats.end()) snapshot.stats = stats->second;
+      if (auto hint = data.selection_hints.find(snapshot.network_kind); hint != data.selection_hints.end()) {
+        snapshot.hint_text = json::to_json_text(hint->second);
+      }
+    }
     snapshot.entries =
         select_rankable_entries(ranking_entries(build_location_list(data, snapshot.policy, context)), location_key);
     snapshot.site_marks = data.site_marks;

@@ -91,8 +91,9 @@ std::vector<std::string> test_hosts() {
                                  std::string(deployment::kApiHostSecondary)};
   for (int i = 1; i <= 6; ++i) hosts.push_back("m" + std::to_string(i) + ".zorv.test");
   for (int i = 1; i <= 4; ++i) hosts.push_back("p" + std::to_string(i) + ".zorv.test");
-  // The traffic probes' fixed hosts, so attempts can be proven against local stand-ins.
-  for (const char* host : {"www.gstatic.com", "www.cloudflare.com", "www.apple.com", "www.youtube.com"}) {
+  // The traffic and site probes' fixed hosts, so probes can be answered by local stand-ins.
+  for (const char* host : {"www.gstatic.com", "www.cloudflare.com", "www.apple.com", "www.youtube.com",
+                           "web.whatsapp.com", "www.roblox.com", "www.instagram.com"}) {
     hosts.emplace_back(host);
   }
   return hosts;

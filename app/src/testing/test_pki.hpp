@@ -11,7 +11,7 @@ namespace zorv::testing {
 
 // The hosts the server certificate names: auth.zorv.test, api.zorv.test, m1…m6.zorv.test,
 // p1…p4.zorv.test (probes), dl.zorv.test, lists.zorv.test, the built-in API hosts, and
-// *.zorv.test for anything else under that domain, and the traffic probes' four fixed hosts.
+// *.zorv.test for anything else under that domain, and the fixed hosts of the traffic and site probes.
 std::vector<std::string> test_hosts();
 
 class TestPki {

@@ -75,7 +75,7 @@ struct SiteMark {
   friend bool operator==(const SiteMark&, const SiteMark&) = default;
 };
 
-// Keyed "<network profile id>|<node id>"; opaque to the store.
+// Keyed "<network profile id>|<server display name>"; opaque to the store.
 using SiteMarkMap = std::unordered_map<std::string, SiteMark>;
 
 // The run of failed connects to one location.

@@ -1,0 +1,37 @@
+// The two ways the engine recovers without the user: reconnecting after the tunnel died, and
+// switching servers when the tunnel stopped carrying traffic.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <asio/awaitable.hpp>
+
+namespace zorv::engine {
+
+class Engine;
+
+inline constexpr std::chrono::seconds kReconnectDelays[] = {std::chrono::seconds{2}, std::chrono::seconds{5},
+                                                            std::chrono::seconds{15}};
+inline constexpr std::int64_t kReconnectWindowMs = 300'000;
+inline constexpr std::size_t kMaxReconnectsInWindow = 3;
+inline constexpr std::string_view kNoTrafficCode = "NO_TRAFFIC";
+inline constexpr std::string_view kNoTrafficSwitchMessage = "the server does not pass traffic";
+
+// Takes a slot of the shared window (3 automatic connects per 300000 ms) at now; false when full.
+bool take_reconnect_slot(std::vector<std::int64_t>& reconnect_times, std::int64_t now_ms);
+
+// After 2, 5 and 15 s (each counted from the end of the previous connect): the selection again,
+// until one connect succeeds. Ends as soon as `generation` moved on (a disconnect or select), the
+// status is no longer failed, an imported configuration is selected or the window is full.
+asio::awaitable<void> run_auto_reconnect(std::shared_ptr<Engine> engine, std::uint64_t generation);
+
+// Holds the connect lock throughout: stops the tunnel, ends the session with NO_TRAFFIC and
+// connects to the dead configuration's location without it; the view must already be connecting.
+asio::awaitable<void> switch_on_no_traffic(std::shared_ptr<Engine> engine, std::string dead_config_id);
+
+}  // namespace zorv::engine

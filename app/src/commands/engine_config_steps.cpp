@@ -1,0 +1,26 @@
+#include "commands/engine_config_steps.hpp"
+
+#include <memory>
+#include <utility>
+
+#include "commands/pending_engine_steps.hpp"
+#include "engine/engine.hpp"
+#include "engine/ip_countries_refresh.hpp"
+
+namespace zorv::commands {
+
+ConfigCommandSteps engine_config_steps() {
+  return ConfigCommandSteps{
+      .reconnect = [](engine::Engine& engine) { return pending::connect_selection(engine); },
+      .disconnect = [](engine::Engine& engine) { return pending::disconnect_tunnel(engine); },
+      .refresh_ip_countries = [](std::shared_ptr<engine::Engine> engine) -> asio::awaitable<void> {
+        co_await engine::refresh_ip_countries(*engine);
+      },
+      .unwrap_list_link = [](std::string_view text) { return pending::unwrap_import_link(text); },
+      .fetch_server_list = [](engine::Engine& engine, std::string link) {
+        return pending::fetch_server_list(engine, std::move(link));
+      },
+  };
+}
+
+}  // namespace zorv::commands

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "commands/pending_engine_steps.hpp"
+#include "engine/connect_selection.hpp"
+#include "engine/disconnect.hpp"
 #include "engine/engine.hpp"
 #include "engine/ip_countries_refresh.hpp"
 
@@ -11,8 +13,10 @@ namespace zorv::commands {
 
 ConfigCommandSteps engine_config_steps() {
   return ConfigCommandSteps{
-      .reconnect = [](engine::Engine& engine) { return pending::connect_selection(engine); },
-      .disconnect = [](engine::Engine& engine) { return pending::disconnect_tunnel(engine); },
+      .reconnect = [](engine::Engine& engine) {
+        return engine::connect_selection(engine, engine::ConnectTrigger::kOther, false);
+      },
+      .disconnect = [](engine::Engine& engine) { return engine::disconnect_tunnel(engine); },
       .refresh_ip_countries = [](std::shared_ptr<engine::Engine> engine) -> asio::awaitable<void> {
         co_await engine::refresh_ip_countries(*engine);
       },

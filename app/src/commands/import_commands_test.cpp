@@ -196,5 +196,35 @@ TEST(ImportCommands, DeleteWhoseSaveFailsIsStoreFailed) {
   EXPECT_EQ(s.bed.invoke("delete_imported", nlohmann::json{{"id", id}}.dump()).json, "\"STORE_FAILED\"");
 }
 
+TEST(ImportCommands, DeleteDisconnectsOnlyAUserImportInUse) {
+  store::StoreData data;
+  data.records.push_back(store::sample::config_record(0));
+  ConfigCommandBed s;
+  s.bed.start(std::move(data));
+  const auto saved = s.bed.invoke("save_import", save_args());
+  ASSERT_TRUE(saved.ok) << saved.json;
+  const std::string id = answer_json(saved)["imported"][0]["id"];
+  auto use = [&](const std::string& config_id) {
+    s.bed.engine().with_view([&](engine::ConnectionView& v) {
+      v.status = engine::ConnectionStatus::kConnected;
+      v.config_id = config_id;
+    });
+  };
+  zorv::testing::FakeHelper& helper = s.bed.engine_bed().helper();
+
+  // A service configuration is no import: refused before the tunnel is touched.
+  use("cfg-0");
+  EXPECT_EQ(s.bed.invoke("delete_imported", R"({"id":"cfg-0"})").json, "\"NOT_FOUND\"");
+  EXPECT_TRUE(helper.request_lines().empty());
+  EXPECT_EQ(s.bed.engine().read_connection_status(), engine::ConnectionStatus::kConnected);
+
+  use(id);
+  const auto deleted = s.bed.invoke("delete_imported", nlohmann::json{{"id", id}}.dump());
+  ASSERT_TRUE(deleted.ok) << deleted.json;
+  EXPECT_EQ(answer_json(deleted)["connection"]["status"], "idle");
+  ASSERT_FALSE(helper.request_lines().empty());
+  EXPECT_EQ(nlohmann::json::parse(helper.request_lines().back())["cmd"], "stop");
+}
+
 }  // namespace
 }  // namespace zorv::commands

@@ -1,6 +1,5 @@
-// Stand-ins for the engine steps that are still being built elsewhere (the connect entry and the
-// disconnect; the list link and fetch). They change nothing and accept no list link; the real ones
-// replace this file.
+// Stand-ins for the server-list link and fetch, which are still being built elsewhere: no text is
+// a list link. The real ones replace this file.
 #pragma once
 
 #include <optional>
@@ -19,8 +18,6 @@ class Engine;
 
 namespace zorv::commands::pending {
 
-inline asio::awaitable<void> connect_selection(engine::Engine& /*engine*/) { co_return; }
-inline asio::awaitable<void> disconnect_tunnel(engine::Engine& /*engine*/) { co_return; }
 inline std::optional<std::string> unwrap_import_link(std::string_view /*text*/) { return std::nullopt; }
 inline asio::awaitable<Result<store::ParsedServerList>> fetch_server_list(engine::Engine& /*engine*/,
                                                                           std::string /*link*/) {

@@ -81,5 +81,24 @@ TEST(ServerListCommands, DeleteWhoseSaveFailsIsStoreFailed) {
   EXPECT_TRUE(s.stored().server_lists.empty());
 }
 
+TEST(ServerListCommands, DeletingTheListInUseDisconnects) {
+  ConfigCommandBed s;
+  s.bed.start();
+  ASSERT_TRUE(engine::store_fetched_server_list(s.bed.engine(), std::string(kLink), two_entries()));
+  const std::string in_use = s.stored().records[1].config_id;
+  s.bed.engine().with_view([&](engine::ConnectionView& v) {
+    v.status = engine::ConnectionStatus::kConnected;
+    v.config_id = in_use;
+  });
+  zorv::testing::FakeHelper& helper = s.bed.engine_bed().helper();
+
+  const auto deleted = s.bed.invoke("delete_server_list", id_args(store::server_list_id(kLink)));
+  ASSERT_TRUE(deleted.ok) << deleted.json;
+  EXPECT_EQ(answer_json(deleted)["connection"]["status"], "idle");
+  EXPECT_EQ(answer_json(deleted)["selection"], (nlohmann::json{{"mode", "auto"}}));
+  ASSERT_FALSE(helper.request_lines().empty());
+  EXPECT_EQ(nlohmann::json::parse(helper.request_lines().back())["cmd"], "stop");
+}
+
 }  // namespace
 }  // namespace zorv::commands

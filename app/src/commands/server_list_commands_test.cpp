@@ -1,0 +1,104 @@
+#include "commands/server_list_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "commands/config_command_test_support.hpp"
+#include "engine/import_test_fixtures.hpp"
+#include "engine/server_list_changes.hpp"
+#include "import/import_config.hpp"
+#include "store/server_list_link.hpp"
+
+namespace zorv::commands {
+namespace {
+
+using test_support::ConfigCommandBed;
+using testing::answer_json;
+
+constexpr std::string_view kLink = "https://lists.example/sub";
+
+// Share links by address, so that the country refresh resolves nothing.
+std::string trojan_by_address(int n) {
+  return "trojan://secret" + std::to_string(n) + "@198.51.100." + std::to_string(n) + ":443#Node%20" +
+         std::to_string(n);
+}
+
+store::ParsedServerList two_entries() {
+  store::ParsedServerList list;
+  for (int n = 1; n <= 2; ++n) list.entries.push_back(*importer::import_config(trojan_by_address(n)));
+  return list;
+}
+
+std::string id_args(std::string_view id) { return nlohmann::json{{"id", id}}.dump(); }
+
+TEST(ServerListCommands, ArgumentErrorsAndLinksThatAreNoLists) {
+  ConfigCommandBed s;
+  s.bed.start();
+  struct Case {
+    std::string_view name, command, args, want_prefix;
+  };
+  const Case cases[] = {
+      {"add: no link", "add_server_list", "{}", "invalid args `link` for command `add_server_list`"},
+      {"add: link not a text", "add_server_list", R"({"link":["https://h/x"]})", "invalid args `link`"},
+      {"delete: no id", "delete_server_list", R"({"link":"x"})", "invalid args `id` for command `delete_server_list`"},
+      {"plain http", "add_server_list", R"({"link":"http://h/x"})", "NOT_A_LIST_LINK"},
+      {"user information", "add_server_list", R"({"link":"https://u@h/x"})", "NOT_A_LIST_LINK"},
+      {"white space inside", "add_server_list", R"({"link":"https://h/a b"})", "NOT_A_LIST_LINK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto answer = s.bed.invoke(c.command, c.args);
+    ASSERT_FALSE(answer.ok);
+    EXPECT_TRUE(answer_json(answer).get<std::string>().starts_with(c.want_prefix)) << answer.json;
+  }
+  EXPECT_EQ(s.stored(), store::StoreData{});
+}
+
+TEST(ServerListCommands, DeleteRemovesTheListItsRecordsAndTheirSelection) {
+  ConfigCommandBed s;
+  s.bed.start();
+  ASSERT_TRUE(engine::store_fetched_server_list(s.bed.engine(), std::string(kLink), two_entries()));
+  const std::string list_id = store::server_list_id(kLink);
+
+  EXPECT_EQ(s.bed.invoke("delete_server_list", id_args("list:0000000000000000")).json, "\"NOT_FOUND\"");
+  const auto deleted = s.bed.invoke("delete_server_list", id_args(list_id));
+  ASSERT_TRUE(deleted.ok) << deleted.json;
+  const nlohmann::json snapshot = answer_json(deleted);
+  EXPECT_TRUE(snapshot["serverLists"].empty());
+  EXPECT_TRUE(snapshot["imported"].empty());
+  EXPECT_EQ(snapshot["selection"], (nlohmann::json{{"mode", "auto"}}));
+  EXPECT_TRUE(snapshot["split"]["recommendation"].is_array());
+  EXPECT_EQ(s.bed.invoke("delete_server_list", id_args(list_id)).json, "\"NOT_FOUND\"");
+}
+
+TEST(ServerListCommands, DeleteWhoseSaveFailsIsStoreFailed) {
+  ConfigCommandBed s;
+  s.bed.start();
+  ASSERT_TRUE(engine::store_fetched_server_list(s.bed.engine(), std::string(kLink), two_entries()));
+  engine::test_support::block_store_saves(s.bed.engine());
+  EXPECT_EQ(s.bed.invoke("delete_server_list", id_args(store::server_list_id(kLink))).json, "\"STORE_FAILED\"");
+  EXPECT_TRUE(s.stored().server_lists.empty());
+}
+
+TEST(ServerListCommands, DeletingTheListInUseDisconnects) {
+  ConfigCommandBed s;
+  s.bed.start();
+  ASSERT_TRUE(engine::store_fetched_server_list(s.bed.engine(), std::string(kLink), two_entries()));
+  const std::string in_use = s.stored().records[1].config_id;
+  s.bed.engine().with_view([&](engine::ConnectionView& v) {
+    v.status = engine::ConnectionStatus::kConnected;
+    v.config_id = in_use;
+  });
+  zorv::testing::FakeHelper& helper = s.bed.engine_bed().helper();
+
+  const auto deleted = s.bed.invoke("delete_server_list", id_args(store::server_list_id(kLink)));
+  ASSERT_TRUE(deleted.ok) << deleted.json;
+  EXPECT_EQ(answer_json(deleted)["connection"]["status"], "idle");
+  EXPECT_EQ(answer_json(deleted)["selection"], (nlohmann::json{{"mode", "auto"}}));
+  ASSERT_FALSE(helper.request_lines().empty());
+  EXPECT_EQ(nlohmann::json::parse(helper.request_lines().back())["cmd"], "stop");
+}
+
+}  // namespace
+}  // namespace zorv::commands

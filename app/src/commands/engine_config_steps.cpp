@@ -3,11 +3,12 @@
 #include <memory>
 #include <utility>
 
-#include "commands/pending_engine_steps.hpp"
 #include "engine/connect_selection.hpp"
 #include "engine/disconnect.hpp"
 #include "engine/engine.hpp"
 #include "engine/ip_countries_refresh.hpp"
+#include "engine/server_list_refresh.hpp"
+#include "server_lists/import_link.hpp"
 
 namespace zorv::commands {
 
@@ -20,9 +21,12 @@ ConfigCommandSteps engine_config_steps() {
       .refresh_ip_countries = [](std::shared_ptr<engine::Engine> engine) -> asio::awaitable<void> {
         co_await engine::refresh_ip_countries(*engine);
       },
-      .unwrap_list_link = [](std::string_view text) { return pending::unwrap_import_link(text); },
-      .fetch_server_list = [](engine::Engine& engine, std::string link) {
-        return pending::fetch_server_list(engine, std::move(link));
+      .unwrap_list_link = [](std::string_view text) { return server_lists::unwrap_import_link(text); },
+      .fetch_server_list = [](engine::Engine& engine, std::string link)
+          -> asio::awaitable<Result<store::ParsedServerList>> {
+        server_lists::ListResult fetched = co_await engine::fetch_server_list(engine, std::move(link));
+        if (!fetched) co_return Error{fetched.error(), {}};
+        co_return std::move(fetched).value();
       },
   };
 }

@@ -81,23 +81,83 @@ TEST(ServerListCommands, DeleteWhoseSaveFailsIsStoreFailed) {
   EXPECT_TRUE(s.stored().server_lists.empty());
 }
 
-TEST(ServerListCommands, DeletingTheListInUseDisconnects) {
-  ConfigCommandBed s;
+// A bed whose list host serves a list of two servers at /a and /b.
+struct ListCommandBed : ConfigCommandBed {
+  zorv::testing::FakeService& lists = bed.engine_bed().service("lists.zorv.test");
+  ListCommandBed() {
+    const std::string body = trojan_by_address(1) + "\n" + trojan_by_address(2) + "\n";
+    lists.on("GET", "/a", zorv::testing::FakeReply::with(200, body));
+    lists.on("GET", "/b", zorv::testing::FakeReply::with(200, body));
+    lists.on("GET", "/empty", zorv::testing::FakeReply::with(200, "trojan://x@198.51.100.9:99999\n"));
+    lists.on("GET", "/gone", zorv::testing::FakeReply::with(404, ""));
+  }
+};
+
+constexpr std::string_view kListA = "https://lists.zorv.test/a";
+
+TEST(ServerListCommands, AddFetchesStoresAndSelectsTheFirstConfiguration) {
+  ListCommandBed s;
   s.bed.start();
-  ASSERT_TRUE(engine::store_fetched_server_list(s.bed.engine(), std::string(kLink), two_entries()));
+  // A deep link that wraps the address gives the same list.
+  const auto added = s.bed.invoke("add_server_list", R"({"link":"zorv://import?url=https%3A%2F%2Flists.zorv.test%2Fa"})");
+  ASSERT_TRUE(added.ok) << added.json;
+  const nlohmann::json snapshot = answer_json(added);
+  ASSERT_EQ(snapshot["serverLists"].size(), 1u);
+  EXPECT_EQ(snapshot["serverLists"][0]["id"], store::server_list_id(kListA));
+  ASSERT_EQ(snapshot["imported"].size(), 2u);
+  const store::StoreData data = s.stored();
+  EXPECT_EQ(data.selection, store::Selection::imported(data.records[0].config_id));
+  EXPECT_EQ(s.store_file_text().find("lists.zorv.test"), std::string::npos);
+
+  struct Case {
+    std::string_view name, link, want;
+  };
+  const Case cases[] = {
+      {"no usable line", "https://lists.zorv.test/empty", "LIST_EMPTY"},
+      {"the fetch's own code", "https://lists.zorv.test/gone", "INVALID_LINK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(answer_json(s.bed.invoke("add_server_list", nlohmann::json{{"link", c.link}}.dump())), c.want);
+  }
+  EXPECT_EQ(s.stored().server_lists.size(), 1u);
+}
+
+TEST(ServerListCommands, SixteenListsRefuseANewLinkButRefreshTheirOwn) {
+  ListCommandBed s;
+  s.bed.start();
+  ASSERT_TRUE(s.bed.invoke("add_server_list", nlohmann::json{{"link", kListA}}.dump()).ok);
+  s.bed.engine().with_store([](store::StoreState& state) {
+    for (int n = 0; n < 15; ++n) {
+      store::ServerList list;
+      list.id = "list:00000000000000" + std::string(n < 10 ? "0" : "") + std::to_string(n);
+      state.data.server_lists.push_back(list);
+    }
+  });
+  EXPECT_EQ(s.bed.invoke("add_server_list", R"({"link":"https://lists.zorv.test/b"})").json, "\"TOO_MANY_LISTS\"");
+  EXPECT_EQ(s.stored().server_lists.size(), 16u);
+  const auto refreshed = s.bed.invoke("add_server_list", nlohmann::json{{"link", kListA}}.dump());
+  EXPECT_TRUE(refreshed.ok) << refreshed.json;
+  EXPECT_EQ(s.stored().server_lists.size(), 16u);
+}
+
+TEST(ServerListCommands, DeletingTheListInUseDisconnects) {
+  ListCommandBed s;
+  s.bed.start();
+  ASSERT_TRUE(s.bed.invoke("add_server_list", nlohmann::json{{"link", kListA}}.dump()).ok);
   const std::string in_use = s.stored().records[1].config_id;
   s.bed.engine().with_view([&](engine::ConnectionView& v) {
     v.status = engine::ConnectionStatus::kConnected;
     v.config_id = in_use;
   });
-  zorv::testing::FakeHelper& helper = s.bed.engine_bed().helper();
+  s.bed.engine_bed().helper();
 
-  const auto deleted = s.bed.invoke("delete_server_list", id_args(store::server_list_id(kLink)));
+  const auto deleted = s.bed.invoke("delete_server_list", id_args(store::server_list_id(kListA)));
   ASSERT_TRUE(deleted.ok) << deleted.json;
   EXPECT_EQ(answer_json(deleted)["connection"]["status"], "idle");
   EXPECT_EQ(answer_json(deleted)["selection"], (nlohmann::json{{"mode", "auto"}}));
-  ASSERT_FALSE(helper.request_lines().empty());
-  EXPECT_EQ(nlohmann::json::parse(helper.request_lines().back())["cmd"], "stop");
+  ASSERT_FALSE(s.bed.engine_bed().helper().request_lines().empty());
+  EXPECT_EQ(nlohmann::json::parse(s.bed.engine_bed().helper().request_lines().back())["cmd"], "stop");
 }
 
 }  // namespace

@@ -28,6 +28,13 @@ describe("makeTranslate", () => {
     expect(makeTranslate(undefined, english)("linux.only")).toBe("English desktop");
   });
 
+  it("writes numbers in the digits of the number locale, and texts as given", () => {
+    const arabic = makeTranslate({ shared: { count: "المحددة: {0}", version: "الإصدار {0}" }, desktop: {} }, english, "ar-EG");
+    expect(arabic("count", 12)).toBe("المحددة: ١٢");
+    expect(arabic("version", "0.3.0")).toBe("الإصدار 0.3.0");
+    expect(makeTranslate(undefined, english, "en")("a.shared", 1234)).toBe("English shared 1,234");
+  });
+
   it("fills numbered placeholders in any order and more than once", () => {
     const tt = makeTranslate(undefined, { shared: { k: "{1}-{0}-{1}" }, desktop: {} });
     expect(tt("k", "a", "b")).toBe("b-a-b");

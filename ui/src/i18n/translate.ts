@@ -18,8 +18,12 @@ export function fillPlaceholders(text: string, values: readonly (string | number
   });
 }
 
-/** The locale's maps first, then English; a key nobody knows is shown as itself. */
-export function makeTranslate(locale: DictionaryPair | undefined, english: DictionaryPair): Translate {
+/**
+ * The locale's maps first, then English; a key nobody knows is shown as itself. With `numberLocale`,
+ * numbers fill their placeholders in that locale's digits, so no count shows Latin digits in Arabic.
+ */
+export function makeTranslate(locale: DictionaryPair | undefined, english: DictionaryPair, numberLocale?: string): Translate {
+  const numbers = numberLocale === undefined ? undefined : new Intl.NumberFormat(numberLocale);
   const maps = [locale?.shared, locale?.desktop, english.shared, english.desktop].filter(
     (map): map is Dictionary => map !== undefined,
   );
@@ -31,6 +35,6 @@ export function makeTranslate(locale: DictionaryPair | undefined, english: Dicti
         break;
       }
     }
-    return fillPlaceholders(text, values);
+    return fillPlaceholders(text, numbers ? values.map((value) => (typeof value === "number" ? numbers.format(value) : value)) : values);
   };
 }

@@ -17,7 +17,7 @@ export function useTranslate(locale: Language): Loaded | undefined {
     loadDictionaries(locale)
       .catch(() => undefined)
       .then((pair) => {
-        if (live) setLoaded({ locale, t: makeTranslate(pair, ENGLISH) });
+        if (live) setLoaded({ locale, t: makeTranslate(pair, ENGLISH, locale) });
       });
     return () => void (live = false);
   }, [locale]);

@@ -57,6 +57,7 @@ export function EntryForm({ t, text, onText, onPaste, onFile, onPicture, onCheck
       <textarea
         class="field import-text"
         rows={7}
+        dir="auto"
         spellcheck={false}
         autocomplete="off"
         autocapitalize="off"

@@ -2,15 +2,14 @@
 import { useEffect, useState } from "preact/hooks";
 import type { Commands } from "../../bus/commands";
 import type { ReferralSummary } from "../../bus/snapshot";
-import type { Language } from "../../i18n/locale";
 import type { Translate } from "../../i18n/translate";
 import { copyInvitation } from "../../invite/invitation";
 import { InviteButton } from "../../invite/InviteButton";
 import { useCopiedMark } from "../../ui/useCopiedMark";
 
-const count = (value: unknown, locale: Language) => (typeof value === "number" ? value : 0).toLocaleString(locale);
+const count = (value: unknown) => (typeof value === "number" ? value : 0);
 
-export function InviteCard({ t, locale, commands }: { t: Translate; locale: Language; commands: Commands }) {
+export function InviteCard({ t, commands }: { t: Translate; commands: Commands }) {
   // The back end answers null when it cannot sign in; the figures then stay at 0.
   const [figures, setFigures] = useState<ReferralSummary | null>(null);
   const [copied, setCopied] = useCopiedMark<true>();
@@ -30,8 +29,8 @@ export function InviteCard({ t, locale, commands }: { t: Translate; locale: Lang
     <section class="card invite-card" aria-labelledby="invite-title">
       <h2 class="invite-title" id="invite-title">{t("invite.title")}</h2>
       <div class="invite-figures">
-        <span>{t("referral.friendsCount", count(figures?.successfulReferrals, locale))}</span>
-        <span>{t("referral.bonusDaysCount", count(figures?.bonusDaysEarned, locale))}</span>
+        <span>{t("referral.friendsCount", count(figures?.successfulReferrals))}</span>
+        <span>{t("referral.bonusDaysCount", count(figures?.bonusDaysEarned))}</span>
       </div>
       <InviteButton t={t} copied={copied !== null} onCopy={copy} class="button secondary small invite-copy" />
     </section>

@@ -104,7 +104,7 @@ export default function SubscriptionView({ snapshot, t, locale, commands, onRefr
 
       <hr class="rule" />
       <RedeemForm t={t} locale={locale} commands={commands} onRedeemed={onRefresh} />
-      <InviteCard t={t} locale={locale} commands={commands} />
+      <InviteCard t={t} commands={commands} />
 
       {contactOpen && <ContactDialog t={t} commands={commands} onClose={closeContact} />}
     </div>

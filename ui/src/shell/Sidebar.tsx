@@ -1,6 +1,7 @@
 import type { Translate } from "../i18n/translate";
 import { Icon, type IconName } from "../ui/icons";
 import { pure } from "../ui/pure";
+import { RowText } from "../ui/RowText";
 import type { ViewId } from "../views/viewProps";
 
 const kMainViews: readonly { id: ViewId; titleKey: string; icon: IconName }[] = [
@@ -44,7 +45,7 @@ function SidebarBody({ view, supportUnread, appVersion, logoUrl, t, onNavigate }
     <nav class="sidebar">
       <div class="brand">
         {logoUrl && <img class="brand-logo" src={logoUrl} alt="" width={32} height={32} />}
-        <span class="brand-name">{t("app.name")}</span>
+        <RowText class="brand-name">{t("app.name")}</RowText>
       </div>
       <div class="nav-group">
         {kMainViews.map((entry) => (

@@ -1,4 +1,5 @@
 import type { Translate } from "../../i18n/translate";
+import { RowText } from "../../ui/RowText";
 
 interface StatusPillProps {
   text: string;
@@ -12,7 +13,7 @@ export function StatusPill({ text, tone, onRenew, t }: StatusPillProps) {
   const body = (
     <>
       <span class="pill-dot" aria-hidden="true" />
-      <span>{text}</span>
+      <RowText>{text}</RowText>
     </>
   );
   if (onRenew) {

@@ -5,6 +5,7 @@ import { importedFlag, splitFlagPrefix } from "../../format/flags";
 import { protocolLabel } from "../../format/protocol";
 import type { Translate } from "../../i18n/translate";
 import { Icon } from "../../ui/icons";
+import { RowText } from "../../ui/RowText";
 import { TierBadge } from "../../ui/TierBadge";
 import { listStatus } from "./listStatus";
 import { PickRow } from "./PickRow";
@@ -75,12 +76,12 @@ export function ServerListGroup({ list, configCount, locale, t, refreshing, onRe
         <span class="row-icon" aria-hidden="true">
           <Icon name="list" />
         </span>
-        <span class="row-text">
-          <span class="row-title">
-            <bdi class="row-name">{title}</bdi>
-          </span>
-          <span class={status.isError ? "row-meta error-text" : "row-meta"}>{status.text}</span>
-        </span>
+        <div class="row-text">
+          <RowText class="row-name">
+            <bdi>{title}</bdi>
+          </RowText>
+          <RowText class={status.isError ? "row-meta error-text" : "row-meta"}>{status.text}</RowText>
+        </div>
         <button type="button" class="icon-button small ghost" aria-label={t("configImport.list.refresh")} title={t("configImport.list.refresh")} disabled={refreshing} onClick={onRefresh}>
           <Icon name="refresh" />
         </button>

@@ -5,6 +5,7 @@ import { formatDateTime } from "../../format/dates";
 import { isLanguage } from "../../i18n/locale";
 import { languagesByOwnName } from "../../i18n/languageNames";
 import type { Theme } from "../../shell/appearance";
+import { RowText } from "../../ui/RowText";
 import { Spinner } from "../../ui/Spinner";
 import { SwitchRow } from "../../ui/SwitchRow";
 import type { SettingsViewProps } from "../viewProps";
@@ -79,7 +80,7 @@ export default function SettingsView(props: SettingsViewProps) {
             t("linux.helper.ok")
           ) : (
             <>
-              <span class="error-text">{t(snapshot.helperOutdated ? "linux.helper.outdated" : "linux.helper.missing")}</span>
+              <RowText class="error-text">{t(snapshot.helperOutdated ? "linux.helper.outdated" : "linux.helper.missing")}</RowText>
               {snapshot.appimage ? (
                 <button type="button" class="button primary small" disabled={installing} onClick={install}>
                   {installing && <Spinner />}
@@ -87,8 +88,10 @@ export default function SettingsView(props: SettingsViewProps) {
                 </button>
               ) : (
                 <>
-                  <span>{t("linux.helper.deb")}</span>
-                  <code class="command" dir="ltr">{kHelperCommand}</code>
+                  <RowText>{t("linux.helper.deb")}</RowText>
+                  <RowText class="command" dir="ltr">
+                    <code>{kHelperCommand}</code>
+                  </RowText>
                 </>
               )}
             </>

@@ -5,6 +5,7 @@ import type { ReferralSummary } from "../../bus/snapshot";
 import type { Translate } from "../../i18n/translate";
 import { copyInvitation } from "../../invite/invitation";
 import { InviteButton } from "../../invite/InviteButton";
+import { RowText } from "../../ui/RowText";
 import { useCopiedMark } from "../../ui/useCopiedMark";
 
 const count = (value: unknown) => (typeof value === "number" ? value : 0);
@@ -29,8 +30,8 @@ export function InviteCard({ t, commands }: { t: Translate; commands: Commands }
     <section class="card invite-card" aria-labelledby="invite-title">
       <h2 class="invite-title" id="invite-title">{t("invite.title")}</h2>
       <div class="invite-figures">
-        <span>{t("referral.friendsCount", count(figures?.successfulReferrals))}</span>
-        <span>{t("referral.bonusDaysCount", count(figures?.bonusDaysEarned))}</span>
+        <RowText>{t("referral.friendsCount", count(figures?.successfulReferrals))}</RowText>
+        <RowText>{t("referral.bonusDaysCount", count(figures?.bonusDaysEarned))}</RowText>
       </div>
       <InviteButton t={t} copied={copied !== null} onCopy={copy} class="button secondary small invite-copy" />
     </section>

@@ -4,6 +4,7 @@ import { formatDateTime } from "../../format/dates";
 import { planName } from "../../format/tiers";
 import { RenewalChooser } from "../../renewal/RenewalChooser";
 import { Icon } from "../../ui/icons";
+import { LabelValue } from "../../ui/RowText";
 import { Spinner } from "../../ui/Spinner";
 import type { SubscriptionViewProps } from "../viewProps";
 import { ContactDialog } from "./ContactDialog";
@@ -47,23 +48,11 @@ export default function SubscriptionView({ snapshot, t, locale, commands, onRefr
   return (
     <div class="subscription-view">
       <div class="card facts">
-        <p class="fact-line">
-          <Icon name="person" class="fact-icon" />
-          <span class="fact-label">{t("subscription.title")}</span>
-          <strong class="fact-value">{planName(snapshot.plan, t)}</strong>
-        </p>
+        <LabelValue icon={<Icon name="person" class="fact-icon" />} label={t("subscription.title")} value={planName(snapshot.plan, t)} />
         {status.active ? (
-          <p class="fact-line">
-            <Icon name="calendar" class="fact-icon" />
-            <span class="fact-label">{t("subscription.ends")}</span>
-            <strong class="fact-value">{formatDateTime(snapshot.subscriptionEndsAt, locale)}</strong>
-          </p>
+          <LabelValue icon={<Icon name="calendar" class="fact-icon" />} label={t("subscription.ends")} value={formatDateTime(snapshot.subscriptionEndsAt, locale)} />
         ) : (
-          <p class="fact-line">
-            <Icon name="warning" class="fact-icon warning" />
-            <span class="fact-label">{t("subscription.status")}</span>
-            <strong class="fact-value warning">{t(status.textKey)}</strong>
-          </p>
+          <LabelValue icon={<Icon name="warning" class="fact-icon warning" />} label={t("subscription.status")} value={t(status.textKey)} valueClass="warning" />
         )}
       </div>
 

@@ -1,0 +1,149 @@
+// The page as right-to-left readers and screen readers meet it, in Chromium: two-column facts, counts
+// in the locale's digits, technical tokens kept in their order inside Arabic text, and texts in flex
+// rows kept in elements of their own (WebKitGTK's accessibility tree drops the others).
+import assert from "node:assert/strict";
+import { after, before, describe, it } from "node:test";
+import { openPage, readFixture, useBrowser } from "./harness.mjs";
+
+const shared = useBrowser({ before, after });
+let stocked;
+
+before(async () => {
+  stocked = await readFixture("stocked");
+});
+
+async function openView(view, language, options = {}) {
+  const page = await openPage(shared.browser, shared.url, { state: stocked, ...options, storage: { "zorv.language": language } });
+  await page.waitForFunction((lang) => document.documentElement.lang === lang, language);
+  await page.click(`.nav-button[data-view="${view}"]`);
+  await page.locator(view === "connection" ? ".connection-view" : `.page-card[data-view="${view}"] .page-body > *`).first().waitFor();
+  return page;
+}
+
+/** Each term of a facts list with its value's box beside it: on one line, on the reading side. */
+const factColumns = (page, selector) =>
+  page.locator(selector).evaluate((list) => {
+    const rtl = getComputedStyle(list).direction === "rtl";
+    return [...list.querySelectorAll(":scope > dt")].map((dt) => {
+      const term = dt.getBoundingClientRect();
+      const value = dt.nextElementSibling.getBoundingClientRect();
+      return {
+        term: dt.textContent,
+        sameLine: Math.abs(term.top - value.top) < 4,
+        beside: rtl ? value.right <= term.left : value.left >= term.right,
+      };
+    });
+  });
+
+describe("facts", () => {
+  for (const language of ["en", "ar"]) {
+    it(`Settings shows its facts in two columns, ${language}`, async () => {
+      const page = await openView("settings", language);
+      const columns = await factColumns(page, ".settings-view .facts");
+      assert.equal(columns.length, 4);
+      for (const column of columns) assert.deepEqual(column, { term: column.term, sameLine: true, beside: true });
+      await page.context().close();
+    });
+  }
+
+  it("the import preview shows its facts in two columns", async () => {
+    const preview = { transport: "VLESS", suggestedName: "home", endpointLabel: "vpn.home.example:443", insecureTls: false, ignoredParameters: [], protocolDisplayName: "VLESS", requiresCredentials: false };
+    const page = await openPage(shared.browser, shared.url, {
+      state: stocked,
+      storage: { "zorv.language": "en" },
+      answers: { parse_import: { resolve: preview }, launch_argument: { resolve: { text: "vless://x", fileName: null } } },
+    });
+    await page.locator('[data-form="preview"]').waitFor();
+    const columns = await factColumns(page, ".import-view .facts");
+    assert.equal(columns.length, 2);
+    for (const column of columns) assert.deepEqual(column, { term: column.term, sameLine: true, beside: true });
+    await page.context().close();
+  });
+});
+
+describe("right to left", () => {
+  it("counts on the apps screen use the locale's digits, like the referral figures", async () => {
+    const page = await openView("apps", "ar");
+    const digits = await page.evaluate(() => [(3).toLocaleString("ar"), (2).toLocaleString("ar")]);
+    assert.equal(await page.locator(".apps-view p.section-heading").innerText(), `المحددة: ${digits[0]}`);
+    assert.match(await page.locator(".apps-view .recommend-card").innerText(), new RegExp(`: ${digits[1]}\\.`));
+    await page.context().close();
+  });
+
+  it("tokens in the Arabic import note read left to right, and the text box follows its text", async () => {
+    const page = await openView("import", "ar");
+    // Where each character of a token is drawn: its first character must lie left of its last.
+    const order = await page.locator(".import-view .small-note").evaluate((note) => {
+      const text = note.firstChild;
+      const x = (i) => {
+        const range = document.createRange();
+        range.setStart(text, i);
+        range.setEnd(text, i + 1);
+        return range.getBoundingClientRect().left;
+      };
+      return [".conf", "vpn://", ".ovpn", "https://"].map((token) => {
+        const at = text.data.indexOf(token);
+        return { token, leftToRight: at >= 0 && x(at) < x(at + token.length - 1) };
+      });
+    });
+    assert.deepEqual(order.filter((o) => !o.leftToRight), []);
+
+    const box = page.locator(".import-view textarea");
+    await box.fill("vless://id@host.example:443?security=reality#home");
+    assert.equal(await box.evaluate((el) => getComputedStyle(el).direction), "ltr");
+    await box.fill("نص");
+    assert.equal(await box.evaluate((el) => getComputedStyle(el).direction), "rtl");
+    await page.context().close();
+  });
+});
+
+/**
+ * Texts that WebKitGTK's accessibility tree would leave out: an inline element (<span>, <strong>…)
+ * with text, or a bare text, straight inside a flex or grid box. Controls are named from their
+ * content, so their insides do not count.
+ */
+const droppedTexts = (page) =>
+  page.evaluate(() => {
+    const kInline = new Set(["SPAN", "STRONG", "EM", "B", "I", "SMALL", "CODE", "BDI", "TIME", "ABBR", "KBD", "MARK", "SUB", "SUP"]);
+    const kNamedByContent = "button, a, label, summary, option, select, [role=button], [role=radio], [role=switch], [role=tab], [role=link], [role=checkbox], [role=menuitem]";
+    const dropped = [];
+    for (const box of document.querySelectorAll("body *")) {
+      if (!/flex|grid/.test(getComputedStyle(box).display) || box.closest(kNamedByContent) || box.closest("[aria-hidden=true]")) continue;
+      for (const child of box.childNodes) {
+        const text = child.textContent.trim();
+        if (!text) continue;
+        const isInline = child.nodeType === Node.TEXT_NODE || (kInline.has(child.tagName) && child.getAttribute("aria-hidden") !== "true");
+        if (isInline) dropped.push(`${box.tagName.toLowerCase()}.${[...box.classList].join(".")} > ${child.nodeName.toLowerCase()}: ${text.slice(0, 40)}`);
+      }
+    }
+    return dropped;
+  });
+
+describe("texts a screen reader can reach", () => {
+  for (const view of ["connection", "locations", "import", "apps", "subscription", "settings", "help"]) {
+    it(`${view}: every text in a flex or grid row has an element of its own`, async () => {
+      const page = await openView(view, "en", { answers: { referral_summary: { resolve: { successfulReferrals: 2, bonusDaysEarned: 14 } } } });
+      await page.waitForTimeout(300);
+      assert.deepEqual(await droppedTexts(page), []);
+      await page.context().close();
+    });
+  }
+
+  it("the failed connection's advice, the expired pill and the banner", async () => {
+    const failed = await readFixture("failed_no_traffic");
+    const page = await openPage(shared.browser, shared.url, {
+      state: { ...failed, accessDenied: true },
+      storage: { "zorv.language": "en" },
+      answers: { set_split_enabled: { reject: "STORE_FAILED" } },
+    });
+    await page.locator(".connection-view .advice").waitFor();
+    await page.locator('[role="dialog"]').waitFor();
+    assert.deepEqual(await droppedTexts(page), []);
+    await page.getByRole("dialog").getByRole("button", { name: "Later" }).click();
+    await page.click('.nav-button[data-view="apps"]');
+    await page.getByRole("switch", { name: "Split tunneling" }).click();
+    await page.locator('.banner[role="alert"]').waitFor();
+    assert.deepEqual(await droppedTexts(page), []);
+    await page.context().close();
+  });
+});

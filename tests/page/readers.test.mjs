@@ -89,6 +89,7 @@ describe("right to left", () => {
     assert.deepEqual(order.filter((o) => !o.leftToRight), []);
 
     const box = page.locator(".import-view textarea");
+    assert.equal(await box.evaluate((el) => getComputedStyle(el).direction), "rtl", "the empty box keeps the page's direction");
     await box.fill("vless://id@host.example:443?security=reality#home");
     assert.equal(await box.evaluate((el) => getComputedStyle(el).direction), "ltr");
     await box.fill("نص");
@@ -99,8 +100,8 @@ describe("right to left", () => {
 
 /**
  * Texts that WebKitGTK's accessibility tree would leave out: an inline element (<span>, <strong>…)
- * with text, or a bare text, straight inside a flex or grid box. Controls are named from their
- * content, so their insides do not count.
+ * with text straight inside a flex or grid box (a bare text there stays). Controls are named from
+ * their content, so their insides do not count.
  */
 const droppedTexts = (page) =>
   page.evaluate(() => {
@@ -112,8 +113,7 @@ const droppedTexts = (page) =>
       for (const child of box.childNodes) {
         const text = child.textContent.trim();
         if (!text) continue;
-        const isInline = child.nodeType === Node.TEXT_NODE || (kInline.has(child.tagName) && child.getAttribute("aria-hidden") !== "true");
-        if (isInline) dropped.push(`${box.tagName.toLowerCase()}.${[...box.classList].join(".")} > ${child.nodeName.toLowerCase()}: ${text.slice(0, 40)}`);
+        if (child.nodeType === Node.ELEMENT_NODE && kInline.has(child.tagName) && child.getAttribute("aria-hidden") !== "true") dropped.push(`${box.tagName.toLowerCase()}.${[...box.classList].join(".")} > ${child.nodeName.toLowerCase()}: ${text.slice(0, 40)}`);
       }
     }
     return dropped;

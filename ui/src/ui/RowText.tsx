@@ -1,7 +1,7 @@
-// Texts inside flex and grid rows. WebKitGTK's accessibility tree leaves out the inline children of a
-// flex or grid box (<span>, <strong>, <bdi>, a bare text) together with their text: a status pill or
-// a banner built from them reads as empty to a screen reader. A block element of its own keeps the
-// text in the tree, so every text that sits straight inside such a row goes through these.
+// Texts inside flex and grid rows. WebKitGTK's accessibility tree leaves out a <span> child of a flex
+// or grid box together with its text (even one made a block by CSS): a status pill or a banner built
+// from spans reads as empty to a screen reader. A <div> of its own keeps the text in the tree, so every
+// text that sits straight inside such a row goes through these.
 import type { ComponentChildren } from "preact";
 
 /** One text of a flex or grid row, in a block element of its own. */

@@ -74,7 +74,7 @@ export function AppPicker({ chosen, t, locale, commands, onAdded, onClose }: App
         <input
           type="text"
           class="field mono"
-          dir="auto"
+          dir={path ? "auto" : undefined}
           spellcheck={false}
           autocomplete="off"
           placeholder={t("linux.apps.pathPlaceholder")}

@@ -57,7 +57,9 @@ export function EntryForm({ t, text, onText, onPaste, onFile, onPicture, onCheck
       <textarea
         class="field import-text"
         rows={7}
-        dir="auto"
+        // Links read left to right even on a right-to-left page. WebKit reads an empty "auto" box as
+        // left to right, so until there is text the placeholder keeps the page's direction.
+        dir={text ? "auto" : undefined}
         spellcheck={false}
         autocomplete="off"
         autocapitalize="off"

@@ -1,0 +1,325 @@
+#!/usr/bin/env python3
+"""zorv-vpn's page as a screen reader reads it: the real window under a private Xvfb, its accessibility
+tree read over AT-SPI, in English and in Arabic.
+
+Run under dbus-run-session: the session bus carries only the accessibility bus launcher. The program
+itself gets no session bus (so its vault key lives in a key file) and finds the accessibility bus
+through the X display, as it would on a desktop.
+
+Usage: accessibility_e2e_test.py <zorv-vpn-driven-ui> <ui/src/i18n> <screenshot dir>
+"""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+kProgram, kDictionaries, kScreenshotDir = (os.path.abspath(arg) if arg else "" for arg in (sys.argv[1:4] + ["", "", ""])[:3])
+del sys.argv[1:4]  # the rest is unittest's
+
+
+def stop_group(process):
+    """Ends a process started in a session of its own, with whatever it started."""
+    try:
+        os.killpg(process.pid, 9)
+    except ProcessLookupError:
+        pass
+    process.wait()
+
+
+def start_xvfb():
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1400x900x24", "-nolisten", "tcp"],
+        pass_fds=(write_fd,), start_new_session=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read_fd, 1)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_fd)
+    return xvfb, ":" + number.decode().strip()
+
+
+class DrivenProgram:
+    """zorv-vpn-driven-ui over its standard input and output (see window_test_driver.hpp)."""
+
+    def __init__(self, argv, env, cwd):
+        self.process = subprocess.Popen(argv, env=env, cwd=cwd, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL, start_new_session=True, text=True)
+        self.lines = []
+        self.changed = threading.Condition()
+        self.next_id = 1
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        for line in self.process.stdout:
+            with self.changed:
+                self.lines.append(line.rstrip("\n"))
+                self.changed.notify_all()
+
+    def wait_line(self, matches, limit=60.0):
+        deadline = time.monotonic() + limit
+        with self.changed:
+            while True:
+                for i, line in enumerate(self.lines):
+                    if matches(line):
+                        del self.lines[i]
+                        return line
+                left = deadline - time.monotonic()
+                if left <= 0 or self.process.poll() is not None:
+                    return None
+                self.changed.wait(left)
+
+    def eval(self, body):
+        request_id = str(self.next_id)
+        self.next_id += 1
+        self.process.stdin.write(f"eval {request_id} {body}\n")
+        self.process.stdin.flush()
+        line = self.wait_line(lambda l: l.startswith(f"result {request_id} "), 30.0)
+        if line is None or not line.startswith(f"result {request_id} ok "):
+            raise AssertionError(f"eval failed: {line}")
+        return json.loads(line[len(f"result {request_id} ok "):])
+
+    def stop(self):
+        stop_group(self.process)
+        self.reader.join(5)
+        self.process.stdin.close()
+        self.process.stdout.close()
+
+
+def accessible_texts(Atspi, root):
+    """Every node's role, name and text under root, depth first."""
+    found = []
+    stack = [root]
+    while stack:
+        node = stack.pop()
+        try:
+            role = node.get_role_name()
+            name = node.get_name() or ""
+            text = ""
+            if "Text" in node.get_interfaces():
+                text = Atspi.Text.get_text(node, 0, -1) or ""
+            found.append((role, name, text))
+            count = node.get_child_count()
+        except Exception:  # a node that went away while we walked
+            continue
+        for i in reversed(range(count)):
+            child = node.get_child_at_index(i)
+            if child is not None:
+                stack.append(child)
+    return found
+
+
+
+
+def accessibility_bus_address():
+    """The launcher's accessibility bus, asked on the session bus (it publishes nothing on the display)."""
+    from gi.repository import Gio
+    deadline = time.monotonic() + 10
+    while True:
+        try:
+            reply = Gio.bus_get_sync(Gio.BusType.SESSION, None).call_sync(
+                "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None, None,
+                Gio.DBusCallFlags.NONE, 2000, None)
+            return reply.unpack()[0]
+        except Exception:
+            if time.monotonic() > deadline:
+                raise
+            time.sleep(0.1)
+
+
+def dictionary(language):
+    texts = {}
+    for part in ("desktop", "shared"):  # the shared map wins, as in the page
+        with open(os.path.join(kDictionaries, language, part + ".json"), encoding="utf-8") as f:
+            texts.update(json.load(f))
+    return texts
+
+
+def subtree_texts(Atspi, node):
+    return [text for _, name, own in accessible_texts(Atspi, node) for text in (name, own) if text]
+
+
+class AccessibilityTreeTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        if not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+            raise unittest.SkipTest("run under dbus-run-session")
+        cls.xvfb, cls.display = start_xvfb()
+        cls.addClassCleanup(stop_group, cls.xvfb)
+        # The launcher runs the accessibility bus (a dbus-daemon of its own) and publishes its address.
+        cls.launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                        env={**os.environ, "DISPLAY": cls.display}, start_new_session=True,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cls.addClassCleanup(stop_group, cls.launcher)
+        os.environ["DISPLAY"] = cls.display
+        import gi
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi
+        cls.Atspi = Atspi
+        cls.bus_address = accessibility_bus_address()
+        deadline = time.monotonic() + 10
+        while Atspi.init() != 0 and time.monotonic() < deadline:
+            time.sleep(0.1)
+        cls.make_home()
+
+    @classmethod
+    def make_home(cls):
+        """A home whose store cannot be saved, so a command that saves fails and the banner shows."""
+        cls.root = tempfile.TemporaryDirectory()
+        cls.addClassCleanup(cls.root.cleanup)
+        cls.home = os.path.join(cls.root.name, "home")
+        cls.runtime_dir = os.path.join(cls.root.name, "run")
+        os.makedirs(cls.runtime_dir, mode=0o700)
+        # The first start makes the key; a key is never made beside a store file that may exist.
+        first = DrivenProgram([kProgram], cls.environment("en"), cls.root.name)
+        started = first.wait_line(lambda l: l.startswith("answered get_state ok"))
+        first.stop()
+        if started is None:
+            raise AssertionError("the first start gave no state")
+        # Saves write "store.tmp" first and rename it over the store file; a folder there stops them.
+        os.makedirs(os.path.join(cls.home, ".local/share/zorv-vpn/store.tmp/blocked"))
+
+    @classmethod
+    def environment(cls, language):
+        return {"PATH": "/usr/bin:/bin", "HOME": cls.home, "XDG_RUNTIME_DIR": cls.runtime_dir, "DISPLAY": cls.display,
+                "LANG": "C.UTF-8", "LANGUAGE": language, "WEBKIT_DISABLE_DMABUF_RENDERER": "1",
+                "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS": "1", "AT_SPI_BUS_ADDRESS": cls.bus_address}
+
+    def start_program(self, language):
+        program = DrivenProgram([kProgram], self.environment(language), self.root.name)
+        self.addCleanup(program.stop)
+        self.assertIsNotNone(program.wait_line(lambda l: l.startswith("answered get_state ok")), "no state")
+        return program
+
+    def application(self, program):
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            desktop = self.Atspi.get_desktop(0)
+            for i in range(desktop.get_child_count()):
+                app = desktop.get_child_at_index(i)
+                if app is not None and app.get_process_id() == program.process.pid:
+                    return app
+            time.sleep(0.2)
+        self.fail("the program never joined the accessibility bus")
+
+    def wait_for(self, app, found, what, limit=15.0):
+        """Walks the tree until `found(nodes)` holds; nodes are (role, name, text, node)."""
+        deadline = time.monotonic() + limit
+        nodes = []
+        while time.monotonic() < deadline:
+            app.clear_cache()
+            nodes = self.walk(app)
+            if found(nodes):
+                return nodes
+            time.sleep(0.3)
+        seen = sorted({text for _, name, own, _ in nodes for text in (name, own) if text})
+        self.fail(f"{what} not in the accessibility tree; it holds: {seen}")
+
+    def walk(self, root):
+        found = []
+        stack = [root]
+        while stack:
+            node = stack.pop()
+            try:
+                text = self.Atspi.Text.get_text(node, 0, -1) if "Text" in node.get_interfaces() else ""
+                found.append((node.get_role_name(), (node.get_name() or "").strip(), (text or "").strip(), node))
+                count = node.get_child_count()
+            except Exception:  # a node that went away during the walk
+                continue
+            stack.extend(c for c in (node.get_child_at_index(i) for i in reversed(range(count))) if c is not None)
+        return found
+
+    def holds_role_with_text(self, nodes, role, want):
+        return any(r == role and want in subtree_texts(self.Atspi, node) for r, _, _, node in nodes)
+
+    def open_view(self, program, view):
+        self.click(program, f'.nav-button[data-view="{view}"]')
+
+    def click(self, program, selector):
+        """Clicks the element once it is there (screens load on demand)."""
+        deadline = time.monotonic() + 15
+        script = f"const el = document.querySelector({json.dumps(selector)}); if (el) el.click(); return !!el;"
+        while not program.eval(script):
+            self.assertLess(time.monotonic(), deadline, f"no {selector}")
+            time.sleep(0.1)
+
+    def screenshot(self, name):
+        if kScreenshotDir:
+            os.makedirs(kScreenshotDir, exist_ok=True)
+            subprocess.run(["import", "-display", self.display, "-window", "root", os.path.join(kScreenshotDir, name)],
+                           check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def check_language(self, language):
+        texts = dictionary(language)
+        program = self.start_program(language)
+        app = self.application(program)
+        zero = program.eval(f"return (0).toLocaleString('{language}');")
+
+        # The status pill: a status bar that says whether the tunnel is up.
+        status = texts["connection.disconnected"]
+        self.wait_for(app, lambda nodes: self.holds_role_with_text(nodes, "status bar", status), f"status {status!r}")
+
+        self.open_view(program, "settings")
+        helper = [texts["linux.helper.missing"], texts["linux.helper.deb"]]
+        self.wait_for(app, lambda nodes: all(any(t in (n, o) for _, n, o, _ in nodes) for t in helper), f"helper {helper}")
+
+        self.open_view(program, "subscription")
+        figures = [texts["referral.friendsCount"].replace("{0}", zero), texts["referral.bonusDaysCount"].replace("{0}", zero)]
+        self.wait_for(app, lambda nodes: all(any(t in (n, o) for _, n, o, _ in nodes) for t in figures), f"figures {figures}")
+
+        # Turning split tunnelling on saves the settings, which fails here: the banner is an alert with its text.
+        self.open_view(program, "apps")
+        selected = texts["macApps.selectedCount"].replace("{0}", zero)
+        # The heading is upper-cased by its style, and WebKit reads it so.
+        self.wait_for(app, lambda nodes: any(selected.upper() in (n.upper(), o.upper()) for _, n, o, _ in nodes),
+                      f"count {selected!r}")
+        self.click(program, ".apps-view [role=switch]")
+        banner = texts["configImport.error.saveFailed"]
+        self.wait_for(app, lambda nodes: self.holds_role_with_text(nodes, "notification", banner), f"banner {banner!r}")
+        self.screenshot(f"readers-apps-{language}.png")
+
+        self.open_view(program, "import")
+        self.check_import_directions(program, "rtl" if language == "ar" else "ltr")
+        self.screenshot(f"readers-import-{language}.png")
+
+    def check_import_directions(self, program, page_direction):
+        """WebKit's own layout of the import screen: each technical token of the note drawn left to right
+        (its first character left of its last), and the text box in the page's direction until a link
+        is typed."""
+        self.click(program, ".import-view .small-note")
+        layout = program.eval("""
+            const text = document.querySelector(".import-view .small-note").firstChild;
+            const left = (i) => { const r = document.createRange(); r.setStart(text, i); r.setEnd(text, i + 1); return r.getBoundingClientRect().left; };
+            const reversed = [".conf", "vpn://", ".ovpn", "https://"].filter((token) => {
+              const at = text.data.indexOf(token);
+              return at < 0 || left(at) >= left(at + token.length - 1);
+            });
+            const box = document.querySelector(".import-view textarea");
+            const empty = getComputedStyle(box).direction;
+            box.value = "vless://id@host.example:443#home";
+            box.dispatchEvent(new Event("input", { bubbles: true }));
+            await new Promise((done) => setTimeout(done, 100));
+            const typed = getComputedStyle(box).direction;
+            box.value = "";
+            box.dispatchEvent(new Event("input", { bubbles: true }));
+            await new Promise((done) => setTimeout(done, 100));
+            return { reversed, empty, typed };""".replace("\n", " "))
+        self.assertEqual(layout, {"reversed": [], "empty": page_direction, "typed": "ltr"})
+
+    def test_english(self):
+        self.check_language("en")
+
+    def test_arabic(self):
+        self.check_language("ar")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

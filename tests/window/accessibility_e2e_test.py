@@ -3,8 +3,8 @@
 tree read over AT-SPI, in English and in Arabic.
 
 Run under dbus-run-session: the session bus carries only the accessibility bus launcher. The program
-itself gets no session bus (so its vault key lives in a key file) and finds the accessibility bus
-through the X display, as it would on a desktop.
+itself gets no session bus (so its vault key lives in a key file), only the accessibility bus's
+address, and no NO_AT_BRIDGE (which would keep GTK off that bus).
 
 Usage: accessibility_e2e_test.py <zorv-vpn-driven-ui> <ui/src/i18n> <screenshot dir>
 """
@@ -94,29 +94,20 @@ class DrivenProgram:
         self.process.stdout.close()
 
 
-def accessible_texts(Atspi, root):
-    """Every node's role, name and text under root, depth first."""
+def walk_tree(Atspi, root):
+    """Every node under root, depth first, as (role, name, text, node)."""
     found = []
     stack = [root]
     while stack:
         node = stack.pop()
         try:
-            role = node.get_role_name()
-            name = node.get_name() or ""
-            text = ""
-            if "Text" in node.get_interfaces():
-                text = Atspi.Text.get_text(node, 0, -1) or ""
-            found.append((role, name, text))
+            text = Atspi.Text.get_text(node, 0, -1) if "Text" in node.get_interfaces() else ""
+            found.append((node.get_role_name(), (node.get_name() or "").strip(), (text or "").strip(), node))
             count = node.get_child_count()
-        except Exception:  # a node that went away while we walked
+        except Exception:  # a node that went away during the walk
             continue
-        for i in reversed(range(count)):
-            child = node.get_child_at_index(i)
-            if child is not None:
-                stack.append(child)
+        stack.extend(c for c in (node.get_child_at_index(i) for i in reversed(range(count))) if c is not None)
     return found
-
-
 
 
 def accessibility_bus_address():
@@ -144,7 +135,7 @@ def dictionary(language):
 
 
 def subtree_texts(Atspi, node):
-    return [text for _, name, own in accessible_texts(Atspi, node) for text in (name, own) if text]
+    return [text for _, name, own, _ in walk_tree(Atspi, node) for text in (name, own) if text]
 
 
 class AccessibilityTreeTest(unittest.TestCase):
@@ -216,26 +207,12 @@ class AccessibilityTreeTest(unittest.TestCase):
         nodes = []
         while time.monotonic() < deadline:
             app.clear_cache()
-            nodes = self.walk(app)
+            nodes = walk_tree(self.Atspi, app)
             if found(nodes):
                 return nodes
             time.sleep(0.3)
         seen = sorted({text for _, name, own, _ in nodes for text in (name, own) if text})
         self.fail(f"{what} not in the accessibility tree; it holds: {seen}")
-
-    def walk(self, root):
-        found = []
-        stack = [root]
-        while stack:
-            node = stack.pop()
-            try:
-                text = self.Atspi.Text.get_text(node, 0, -1) if "Text" in node.get_interfaces() else ""
-                found.append((node.get_role_name(), (node.get_name() or "").strip(), (text or "").strip(), node))
-                count = node.get_child_count()
-            except Exception:  # a node that went away during the walk
-                continue
-            stack.extend(c for c in (node.get_child_at_index(i) for i in reversed(range(count))) if c is not None)
-        return found
 
     def holds_role_with_text(self, nodes, role, want):
         return any(r == role and want in subtree_texts(self.Atspi, node) for r, _, _, node in nodes)

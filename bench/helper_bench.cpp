@@ -18,7 +18,10 @@ std::string start_request_with_apps(std::size_t count) {
       "protocol":"vless","server":{"host":"vpn.example.com","port":443},"uuid":"5f3c1d2e-0000-4000-8000-000000000000",
       "security":"reality","realityPublicKey":"jNXHt1yRo0vDuchQlIP6Z0ZvjT3KtzVI-T4E7RoLJS0","sni":"www.example.com",
       "shortId":"0123abcd","network":"tcp","flow":"xtls-rprx-vision","udpReady":true}})");
-  return *zorv::helper_protocol::write_request_line(zorv::helper_protocol::HelperRequest::start_with(envelope, "session-1", split));
+  zorv::WipedBuffer line;
+  (void)zorv::helper_protocol::write_request_line(
+      zorv::helper_protocol::HelperRequest::start_with(envelope, "session-1", split), line);
+  return std::string(line.view());
 }
 
 void BM_ReadStartRequest200Apps(benchmark::State& state) {

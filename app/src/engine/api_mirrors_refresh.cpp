@@ -1,6 +1,7 @@
 #include "engine/api_mirrors_refresh.hpp"
 
 #include "engine/engine.hpp"
+#include "engine/refresh_due.hpp"
 #include "services/api_mirrors_reply.hpp"
 
 namespace zorv::engine {
@@ -8,7 +9,7 @@ namespace zorv::engine {
 asio::awaitable<void> refresh_api_mirrors(Engine& engine) {
   const bool due = engine.with_store([&engine](const store::StoreState& state) {
     const auto at = state.data.api_origins_updated_at;
-    return !at || engine.current_time_ms() - *at >= kMirrorsRefreshIntervalMs;
+    return is_refresh_due(at, engine.current_time_ms(), kMirrorsRefreshIntervalMs);
   });
   if (!due) co_return;
 

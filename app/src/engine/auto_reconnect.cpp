@@ -9,6 +9,7 @@
 #include "engine/selection_policy_refresh.hpp"
 #include "engine/session_endings.hpp"
 #include "engine/traffic_accounting.hpp"
+#include "store/stored_records.hpp"
 
 namespace zorv::engine {
 namespace {
@@ -48,6 +49,12 @@ asio::awaitable<void> stop_dead_tunnel(Engine& engine) {
 
 }  // namespace
 
+bool reconnects_selection(const store::StoreData& data) {
+  if (data.selection.mode != store::SelectionMode::kImported) return true;
+  const ConfigRecord* record = store::find_record(data.records, data.selection.id);
+  return record != nullptr && (record->origin != RecordOrigin::kUserImported || record->server_list_id.has_value());
+}
+
 bool take_reconnect_slot(std::vector<std::int64_t>& reconnect_times, std::int64_t now_ms) {
   std::erase_if(reconnect_times, [now_ms](std::int64_t t) { return now_ms - t >= kReconnectWindowMs; });
   if (reconnect_times.size() >= kMaxReconnectsInWindow) return false;
@@ -60,9 +67,7 @@ asio::awaitable<void> run_auto_reconnect(std::shared_ptr<Engine> engine, std::ui
     co_await engine->clock().sleep_for(delay);
     if (engine->reconnect_generation() != generation) co_return;
     if (engine->read_connection_status() != ConnectionStatus::kFailed) co_return;
-    const bool is_imported = engine->with_store(
-        [](const store::StoreState& state) { return state.data.selection.mode == store::SelectionMode::kImported; });
-    if (is_imported) co_return;
+    if (!engine->with_store([](const store::StoreState& state) { return reconnects_selection(state.data); })) co_return;
     const std::int64_t now = engine->current_time_ms();
     if (!engine->with_reconnect_times([now](auto& times) { return take_reconnect_slot(times, now); })) co_return;
     co_await connect_selection(*engine, ConnectTrigger::kAutoReconnect, false);
@@ -75,7 +80,11 @@ asio::awaitable<void> switch_on_no_traffic(std::shared_ptr<Engine> engine, std::
   // A disconnect or a connect that held the lock first has changed the view.
   if (engine->read_connection_status() != ConnectionStatus::kConnecting) co_return;
   const DeadConfig dead = look_up_dead_config(*engine, dead_config_id);
+  const std::uint64_t generation = engine->connect_generation();
   co_await stop_dead_tunnel(*engine);
+  // A disconnect pressed during the stop waits for this lock: raising the generation below would
+  // undo its cancel, so the switch leaves the session and the view to it.
+  if (engine->connect_generation() != generation) co_return;
   end_active_session(*engine, attempts::DisconnectReason::kNoTraffic, attempts::FailureReason::kNoTraffic);
   if (!dead.location_key || !dead.is_from_own_list) {
     engine->set_connection_failed(kNoTrafficCode, kNoTrafficSwitchMessage);

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/engine.hpp"
+#include "engine/refresh_due.hpp"
 #include "services/background_files.hpp"
 #include "services/backgrounds_reply.hpp"
 #include "services/reply_members.hpp"
@@ -45,7 +46,7 @@ asio::awaitable<void> download_picture(Engine& engine, const std::filesystem::pa
 asio::awaitable<void> refresh_backgrounds(Engine& engine, bool force) {
   const bool due = force || engine.with_store([&engine](const store::StoreState& state) {
     const auto at = state.data.backgrounds_updated_at;
-    return !at || engine.current_time_ms() - *at >= kBackgroundsFreshnessMs;
+    return is_refresh_due(at, engine.current_time_ms(), kBackgroundsFreshnessMs);
   });
   if (!due) co_return;
 

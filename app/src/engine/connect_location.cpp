@@ -103,9 +103,14 @@ std::pair<std::string, std::optional<std::uint32_t>> attempt_target(Engine& engi
   });
 }
 
+// A disconnect or a newer connect raised the generation: the walk ends quietly, leaving the
+// view, the prompt and the streak to it, also when an attempt ended only after that.
+bool is_superseded(Engine& engine, const LocationWalk& walk) { return engine.connect_generation() != walk.generation; }
+
 // The walk ended without a tunnel: the streak of the location, maybe the prompt, and the failure.
 void stop_walk(Engine& engine, const LocationWalk& walk, const WalkState& state,
                const std::optional<selection::SelectionPolicy>& policy) {
+  if (is_superseded(engine, walk)) return;
   Failure failure = state.last_failure.value_or(
       walk.location_key ? Failure{"NO_CONFIG_FOR_LOCATION", "no usable configuration for this location"}
                         : Failure{"NO_CONFIG", "no usable configuration"});
@@ -126,13 +131,13 @@ void stop_walk(Engine& engine, const LocationWalk& walk, const WalkState& state,
 enum class SyncStep { kNextPass, kStop, kEnd };
 
 // No candidate left: one catalogue sync per walk may bring new configurations.
-asio::awaitable<SyncStep> sync_when_empty(Engine& engine, WalkState& state, const LocationPass& pass,
-                                          bool too_many_tried) {
+asio::awaitable<SyncStep> sync_when_empty(Engine& engine, const LocationWalk& walk, WalkState& state,
+                                          const LocationPass& pass, bool too_many_tried) {
   if (state.synced || too_many_tried) co_return SyncStep::kStop;
   state.synced = true;
   engine.with_view([](ConnectionView& view) { view.name.reset(); });
   const CatalogSyncResult synced = co_await run_catalog_sync(engine);
-  if (synced) co_return SyncStep::kNextPass;
+  if (synced || is_superseded(engine, walk)) co_return SyncStep::kNextPass;
   if (synced.error().code == kNoSubscription) {
     engine.set_connection_failed(kNoSubscription, kNoSubscriptionMessage);
     co_return SyncStep::kEnd;
@@ -156,7 +161,7 @@ asio::awaitable<void> connect_location(Engine& engine, LocationWalk walk) {
   WalkState state;
   state.start = engine.current_time_ms();
   for (;;) {
-    if (engine.connect_generation() != walk.generation) co_return;
+    if (is_superseded(engine, walk)) co_return;
     // Denied access is the subscription's end, whatever the stored configurations say.
     if (engine.with_store([](const store::StoreState& s) { return s.data.managed_access_denied; })) {
       engine.set_connection_failed(kNoSubscription, kNoSubscriptionMessage);
@@ -170,7 +175,7 @@ asio::awaitable<void> connect_location(Engine& engine, LocationWalk walk) {
     const std::vector<selection::ConfigCandidate> candidates =
         too_many_tried ? std::vector<selection::ConfigCandidate>{} : filter_candidates(pass, walk, now);
     if (candidates.empty()) {
-      const SyncStep step = co_await sync_when_empty(engine, state, pass, too_many_tried);
+      const SyncStep step = co_await sync_when_empty(engine, walk, state, pass, too_many_tried);
       if (step == SyncStep::kNextPass) continue;
       if (step == SyncStep::kStop) stop_walk(engine, walk, state, policy);
       co_return;
@@ -183,11 +188,12 @@ asio::awaitable<void> connect_location(Engine& engine, LocationWalk walk) {
     const AttemptOutcome outcome = co_await run_connection_attempt(engine, std::move(request));
     switch (outcome.kind) {
       case AttemptOutcome::Kind::kDone:
+        if (is_superseded(engine, walk)) co_return;
         engine.with_store([](store::StoreState& s) { s.data.failure_streak = FailureStreak{}; });
         engine.spawn_with_self(sync_catalog_in_background);
         co_return;
       case AttemptOutcome::Kind::kFatal:
-        engine.set_connection_failed(outcome.code, outcome.message);
+        if (!is_superseded(engine, walk)) engine.set_connection_failed(outcome.code, outcome.message);
         co_return;
       case AttemptOutcome::Kind::kFailed:
         state.tried.push_back({std::move(target.first), target.second});

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "engine/catalog_sync.hpp"
 #include "engine/connect_selection.hpp"
 #include "engine/connect_test_support.hpp"
+#include "engine/disconnect.hpp"
 #include "engine/engine.hpp"
 
 namespace zorv::engine {
@@ -204,6 +207,40 @@ TEST(ConnectLocation, FailureLateInTheWalkStopsIt) {
 
   EXPECT_EQ(view_of(*engine).error, "slow");
   EXPECT_EQ(commands_sent(s.bed.helper()), (std::vector<std::string>{"status", "start", "status"}));
+}
+
+TEST(ConnectLocation, ADisconnectDuringTheLastAttemptLeavesNoStreakOrPrompt) {
+  ConnectBed s;
+  const std::string key = "location-v1:country:DE";
+  auto engine = s.engine_with([&](store::StoreData& data, const store::VaultKey& store_key) {
+    store_configs(data, store_key, 2);
+    data.selection = store::Selection::location("loc-1");
+    data.failure_streak = FailureStreak{key, 2};  // this walk would be the third in a row
+  });
+  // The start fails after the walk's budget, and only once the user's disconnect waits for the lock.
+  std::promise<void> start_arrived;
+  std::promise<void> disconnect_waits;
+  s.bed.helper().script([&](std::string_view line) {
+    const std::string command = json::parse(line).at("cmd");
+    if (command != "start") return testing::HelperReply::of(helper_protocol::build_ok_reply({}));
+    start_arrived.set_value();
+    disconnect_waits.get_future().wait();
+    s.bed.clock().set_ms(s.bed.clock().now_ms() + 120'001);
+    return testing::HelperReply::of(helper_protocol::build_error_reply(HelperErrorCode::kTunnelFailed, "slow"));
+  });
+
+  auto connecting = std::async(std::launch::async, [&] { connect(s, *engine); });
+  start_arrived.get_future().wait();
+  auto disconnecting = std::async(std::launch::async, [&] { s.bed.run(disconnect_tunnel(*engine)); });
+  ASSERT_TRUE(eventually([&] { return engine->connect_lock().waiter_count() == 1; }));
+  disconnect_waits.set_value();
+  connecting.get();
+  disconnecting.get();
+
+  EXPECT_EQ(view_of(*engine), ConnectionView{}) << "the disconnect's idle view, not the walk's failure";
+  EXPECT_FALSE(engine->with_prompt([](const auto& p) { return p; }));
+  EXPECT_EQ(held_store(*engine).failure_streak, (FailureStreak{key, 2}));
+  EXPECT_EQ(commands_sent(s.bed.helper()), (std::vector<std::string>{"status", "start", "stop"}));
 }
 
 TEST(ConnectLocation, BusyDaemonEndsTheWalkAtOnce) {

@@ -24,16 +24,22 @@ using helper_protocol::HelperState;
 
 constexpr std::uint32_t kSplitProtocolVersion = 2;
 
-// Asks the daemon; false (with the view failed) when the connect cannot go on.
-asio::awaitable<bool> check_helper(Engine& engine) {
+// A disconnect raises the generation before it waits for the lock: whatever the daemon answered
+// meanwhile, the connect has no further effect (no failure shown, no session ended, no start).
+bool is_superseded(Engine& engine, std::uint64_t generation) { return engine.connect_generation() != generation; }
+
+// Asks the daemon; false (with the view failed, unless superseded) when the connect cannot go on.
+asio::awaitable<bool> check_helper(Engine& engine, std::uint64_t generation) {
   const HelperCallResult reply = co_await engine.call_helper(HelperRequest::status());
   engine.set_helper_available(reply.ok());
+  if (reply && reply->status) engine.set_helper_protocol_version(reply->status->protocol_version);
+  if (is_superseded(engine, generation)) co_return false;
   if (!reply) {
     engine.set_connection_failed_owned(reply.error().code.text(), reply.error().detail);
     co_return false;
   }
   const std::optional<helper_protocol::HelperStatus>& status = reply->status;
-  engine.set_helper_protocol_version(status ? std::optional(status->protocol_version) : std::nullopt);
+  if (!status) engine.set_helper_protocol_version(std::nullopt);
   if (status && status->protocol_version < kSplitProtocolVersion) {
     const bool splits = engine.with_store([](const store::StoreState& state) {
       return apps::collect_helper_split_apps(state.data.app_split).has_value();
@@ -51,12 +57,13 @@ asio::awaitable<bool> check_helper(Engine& engine) {
 
 // A failed connect leaves no tunnel running. A tunnel of the stored session that is stopped here
 // ends that session too, or it would be reported days later as still running.
-asio::awaitable<void> stop_left_tunnel(Engine& engine, DisconnectReason reason) {
+asio::awaitable<void> stop_left_tunnel(Engine& engine, std::uint64_t generation, DisconnectReason reason) {
   const HelperCallResult status = co_await engine.call_helper(HelperRequest::status());
   if (!status || !status->status || status->status->state != HelperState::kRunning) co_return;
+  if (is_superseded(engine, generation)) co_return;
   const std::optional<std::string> running_session = status->status->session;
   const HelperCallResult stopped = co_await engine.call_helper(HelperRequest::stop());
-  if (!stopped) co_return;
+  if (!stopped || is_superseded(engine, generation)) co_return;
   if (stopped->status) record_session_traffic(engine, *stopped->status);
   const bool stored_session = running_session && engine.with_store([&](const store::StoreState& state) {
     return state.data.active_session && state.data.active_session->attempt_id == *running_session;
@@ -136,7 +143,7 @@ asio::awaitable<void> connect_selection(Engine& engine, ConnectTrigger trigger, 
   const bool online = read_link_state(engine.paths());
   if (!online) {
     engine.set_connection_failed("NO_INTERNET", kNoInternetMessage);
-  } else if (co_await check_helper(engine)) {
+  } else if (co_await check_helper(engine, generation)) {
     const store::Selection selection =
         engine.with_store([](const store::StoreState& state) { return state.data.selection; });
     switch (selection.mode) {
@@ -156,7 +163,8 @@ asio::awaitable<void> connect_selection(Engine& engine, ConnectTrigger trigger, 
   }
 
   if (engine.read_connection_status() == ConnectionStatus::kFailed && engine.connect_generation() == generation) {
-    co_await stop_left_tunnel(engine, online ? DisconnectReason::kVpnReplaced : DisconnectReason::kNetworkChanged);
+    co_await stop_left_tunnel(engine, generation,
+                              online ? DisconnectReason::kVpnReplaced : DisconnectReason::kNetworkChanged);
   }
 }
 

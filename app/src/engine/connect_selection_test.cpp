@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <utility>
+
 #include "engine/connect_test_support.hpp"
+#include "engine/disconnect.hpp"
 #include "engine/engine.hpp"
 
 namespace zorv::engine {
@@ -153,6 +157,47 @@ TEST(ConnectSelection, RefusedImportedAttemptIsShownAndChecked) {
   EXPECT_EQ(view.error_code, "TUNNEL_FAILED");
   EXPECT_EQ(view.error, "sing-box exited");
   EXPECT_EQ(commands_sent(s.bed.helper()), (std::vector<std::string>{"status", "start", "status"}));
+}
+
+TEST(ConnectSelection, ADisconnectDuringTheStatusCheckWins) {
+  ConnectBed s;
+  auto engine = s.engine_with([](store::StoreData& data, const store::VaultKey& key) {
+    select_own_config(data, key);
+    data.records.push_back(managed_record(key, "c1", "loc-1"));
+    data.active_session = store::ActiveSession{.session_id = "s-old", .attempt_id = "old-attempt",
+                                               .config_id = "c1", .connected_at = 1};
+  });
+  s.service.on("POST", "/vpn/session-results", testing::FakeReply::with(200));
+  // The daemon answers the connect's status only once the user's disconnect waits for the lock.
+  std::promise<void> status_arrived;
+  std::promise<void> disconnect_waits;
+  bool first_status = true;
+  s.bed.helper().script([&](std::string_view line) {
+    const std::string command = json::parse(line).at("cmd");
+    if (command == "status" && std::exchange(first_status, false)) {
+      status_arrived.set_value();
+      disconnect_waits.get_future().wait();
+    }
+    helper_protocol::HelperStatus status;
+    if (command == "start") status.state = HelperState::kRunning;
+    return testing::HelperReply::of(helper_protocol::build_ok_reply(status));
+  });
+
+  auto connecting = std::async(std::launch::async, [&] { connect(s, *engine); });
+  status_arrived.get_future().wait();
+  auto disconnecting = std::async(std::launch::async, [&] { s.bed.run(disconnect_tunnel(*engine)); });
+  ASSERT_TRUE(eventually([&] { return engine->connect_lock().waiter_count() == 1; }));
+  disconnect_waits.set_value();
+  connecting.get();
+  disconnecting.get();
+
+  EXPECT_EQ(commands_sent(s.bed.helper()), (std::vector<std::string>{"status", "stop"})) << "no tunnel started";
+  EXPECT_EQ(view_of(*engine), ConnectionView{});
+  EXPECT_FALSE(held_store(*engine).active_session);
+  ASSERT_TRUE(eventually([&] { return !s.requests_to("/vpn/session-results").empty(); }));
+  const std::vector<nlohmann::json> results = s.bodies_sent_to("/vpn/session-results");
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0].at("disconnectReason"), "USER_DISCONNECT");
 }
 
 TEST(FlaggedEntry, OnlyAServiceListWithThatExactId) {

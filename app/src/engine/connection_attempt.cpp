@@ -216,6 +216,9 @@ asio::awaitable<AttemptOutcome> book_no_traffic(Engine& engine, const AttemptCon
 }  // namespace
 
 asio::awaitable<AttemptOutcome> run_connection_attempt(Engine& engine, AttemptRequest request) {
+  // The walks check the generation before an attempt, but may have waited since (a ranking, a
+  // catalogue sync): a superseded attempt starts no tunnel that the disconnect would stop again.
+  if (engine.connect_generation() != request.generation) co_return AttemptOutcome::done();
   std::variant<AttemptContext, AttemptOutcome> prepared = prepare_attempt(engine, std::move(request));
   if (auto* outcome = std::get_if<AttemptOutcome>(&prepared)) co_return std::move(*outcome);
   const AttemptContext& context = std::get<AttemptContext>(prepared);

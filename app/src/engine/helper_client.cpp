@@ -8,14 +8,13 @@
 #include <string>
 #include <utility>
 
-#include <openssl/crypto.h>
-
 #include "engine/run_time.hpp"
 #include "fd_io.hpp"
 #include "helper_protocol/reply_reader.hpp"
 #include "helper_protocol/request_writer.hpp"
 #include "text.hpp"
 #include "unix_socket.hpp"
+#include "wiped_buffer.hpp"
 
 namespace zorv::engine {
 namespace {
@@ -31,20 +30,6 @@ void set_timeout(int fd, int option, std::chrono::milliseconds timeout) {
   value.tv_usec = static_cast<suseconds_t>((timeout.count() % 1000) * 1000);
   (void)::setsockopt(fd, SOL_SOCKET, option, &value, sizeof value);
 }
-
-// The start request holds the opened configuration in plain text: the buffer is wiped whatever
-// becomes of the send.
-class WipedBuffer {
- public:
-  explicit WipedBuffer(std::string bytes) : bytes_(std::move(bytes)) {}
-  ~WipedBuffer() { OPENSSL_cleanse(bytes_.data(), bytes_.size()); }
-  WipedBuffer(const WipedBuffer&) = delete;
-  WipedBuffer& operator=(const WipedBuffer&) = delete;
-  std::string_view view() const { return bytes_; }
-
- private:
-  std::string bytes_;
-};
 
 // MSG_NOSIGNAL: a daemon that closed early gives EPIPE here instead of ending the program.
 Status send_all(int fd, std::string_view bytes) {
@@ -101,11 +86,14 @@ HelperClient::HelperClient(std::filesystem::path socket_path, HelperSocketTimeou
 HelperCallResult HelperClient::send_helper_request(const helper_protocol::HelperRequest& request) const {
   Result<UniqueFd> socket = connect_helper_socket(socket_path_, timeouts_);
   if (!socket) return socket.error();
-  Result<std::string> line = helper_protocol::write_request_line(request);
-  if (!line) return unavailable(std::move(line).error().detail);
   {
-    const WipedBuffer buffer{std::move(*line)};
-    if (Status sent = send_all(socket->get(), buffer.view()); !sent) return sent.error();
+    // A start carries the opened configuration: the line lives only in this buffer, wiped when
+    // it goes, whether or not the send succeeded.
+    WipedBuffer line;
+    if (Status written = helper_protocol::write_request_line(request, line); !written) {
+      return unavailable(std::move(written).error().detail);
+    }
+    if (Status sent = send_all(socket->get(), line.view()); !sent) return sent.error();
   }
   Result<std::string> reply = receive_line(socket->get());
   socket->reset();

@@ -57,9 +57,20 @@ asio::awaitable<void> sync_helper_state(Engine& engine) {
   if (!session || status.session != session->attempt_id) co_return;
 
   const AdoptedConfig adopted = find_adopted_config(engine, session->config_id);
-  const bool adopted_now = engine.with_view([&](ConnectionView& view) {
+  const auto is_settled = [&engine, generation](const ConnectionView& view) {
     const bool settled = view.status == ConnectionStatus::kIdle || view.status == ConnectionStatus::kFailed;
-    if (!settled || engine.connect_generation() != generation) return false;
+    return settled && engine.connect_generation() == generation;
+  };
+  if (!engine.with_view(is_settled)) co_return;
+  // The check is reset before the view says connected, so a monitor tick that sees the adopted
+  // tunnel never judges it by an earlier connection's counters or switch history. A connect that
+  // starts in between resets the check again when it succeeds.
+  engine.with_traffic_check([&](TrafficCheck& check) {
+    check = TrafficCheck{};
+    check.armed = adopted.armed;
+  });
+  engine.with_view([&](ConnectionView& view) {
+    if (!is_settled(view)) return;
     view = ConnectionView{};
     view.status = ConnectionStatus::kConnected;
     view.config_id = session->config_id;
@@ -70,15 +81,7 @@ asio::awaitable<void> sync_helper_state(Engine& engine) {
       view.country_code = adopted.record->country_code;
     }
     view.connected_at = session->connected_at;
-    return true;
   });
-  // The monitor takes over as after a fresh connect, with a clean switch history.
-  if (adopted_now) {
-    engine.with_traffic_check([&](TrafficCheck& check) {
-      check = TrafficCheck{};
-      check.armed = adopted.armed;
-    });
-  }
 }
 
 }  // namespace zorv::engine

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "engine/connect_test_support.hpp"
 #include "engine/engine.hpp"
 
@@ -64,6 +66,30 @@ TEST(HelperStateSync, RunningStoredSessionIsShownConnected) {
                                               .country_code = "DE"}));
   EXPECT_EQ(engine->with_traffic_check([](const TrafficCheck& c) { return c; }), TrafficCheck{});
   EXPECT_EQ(held_store(*engine).active_session, session_of("c1"));
+}
+
+TEST(HelperStateSync, TheTrafficCheckIsResetBeforeTheViewSaysConnected) {
+  ConnectBed s;
+  auto engine = s.engine_with([](store::StoreData& data, const store::VaultKey& key) {
+    store_service_list_config(data, key, "l1");
+    data.active_session = session_of("l1");
+  });
+  run_tunnel(*engine, "attempt-1");
+  const auto is_connected = [&] { return view_of(*engine).status == ConnectionStatus::kConnected; };
+
+  // While the test holds the traffic check, a monitor tick could see what the adoption has shown:
+  // it must not see the tunnel connected beside an earlier connection's check.
+  std::future<void> syncing;
+  engine->with_traffic_check([&](TrafficCheck& check) {
+    check = TrafficCheck{.last_bytes = 7, .failed_rounds = 1};
+    syncing = std::async(std::launch::async, [&] { s.bed.run(sync_helper_state(*engine)); });
+    ASSERT_TRUE(eventually([&] { return s.bed.helper().request_lines().size() == 2; }));
+    EXPECT_FALSE(eventually(is_connected, std::chrono::milliseconds{300}));
+  });
+  syncing.get();
+
+  EXPECT_TRUE(is_connected());
+  EXPECT_EQ(engine->with_traffic_check([](const TrafficCheck& c) { return c; }), TrafficCheck{.armed = true});
 }
 
 TEST(HelperStateSync, AnotherSessionStaysRunningAndUnshown) {

@@ -28,13 +28,13 @@ std::optional<helper_protocol::HelperStatus> note_helper_reply(Engine& engine, c
 }
 
 asio::awaitable<void> watch_connected_tunnel(Engine& engine, const std::optional<helper_protocol::HelperStatus>& status,
-                                             const TickDuties& duties) {
+                                             const TickDuties& duties, std::uint64_t generation_at_start) {
   // An unreachable daemon says nothing about the tunnel: the next tick asks again.
   if (!status) co_return;
   if (status->state == helper_protocol::HelperState::kRunning) {
     co_await watch_running_tunnel(engine, *status, duties.save_store);
   } else {
-    co_await handle_dead_tunnel(engine, *status);
+    co_await handle_dead_tunnel(engine, *status, generation_at_start);
   }
 }
 
@@ -68,13 +68,18 @@ asio::awaitable<void> refresh_background_data(std::shared_ptr<Engine> engine) {
 }
 
 asio::awaitable<void> monitor_tick(Engine& engine, std::uint64_t tick) {
+  // The generation before the status: a connect raises it before it touches the view, so the
+  // generation read first is never newer than the connection the status belongs to.
+  const std::uint64_t generation_at_start = engine.connect_generation();
   const ConnectionStatus status_at_start = engine.read_connection_status();
   helper_protocol::HelperRequest request = helper_protocol::HelperRequest::status();
   const HelperCallResult reply = co_await engine.call_helper(std::move(request));
   const std::optional<helper_protocol::HelperStatus> status = note_helper_reply(engine, reply);
 
   const TickDuties duties = tick_duties(tick, tick == 1 && is_catalog_stale(engine));
-  if (status_at_start == ConnectionStatus::kConnected) co_await watch_connected_tunnel(engine, status, duties);
+  if (status_at_start == ConnectionStatus::kConnected) {
+    co_await watch_connected_tunnel(engine, status, duties, generation_at_start);
+  }
   if (duties.catalog_sync) (void)co_await run_catalog_sync(engine);
   if (duties.telemetry) {
     co_await flush_session_results(engine);

@@ -1,6 +1,7 @@
 #include "engine/routes_refresh.hpp"
 
 #include "engine/engine.hpp"
+#include "engine/refresh_due.hpp"
 #include "services/routes_reply.hpp"
 
 namespace zorv::engine {
@@ -8,7 +9,7 @@ namespace zorv::engine {
 asio::awaitable<void> refresh_routes(Engine& engine, std::optional<std::string> token, bool force) {
   const bool due = force || engine.with_store([&engine](const store::StoreState& state) {
     const auto at = state.data.routes_updated_at;
-    return !at || engine.current_time_ms() - *at >= kRoutesFreshnessMs;
+    return is_refresh_due(at, engine.current_time_ms(), kRoutesFreshnessMs);
   });
   if (!due) co_return;
 

@@ -1,6 +1,7 @@
 #include "engine/selection_policy_refresh.hpp"
 
 #include "engine/engine.hpp"
+#include "engine/refresh_due.hpp"
 #include "json/json_guard.hpp"
 #include "json/json_text.hpp"
 #include "services/reply_members.hpp"
@@ -12,10 +13,6 @@ namespace {
 constexpr std::string_view kAcceptedHysteria2FirstNodes[] = {"ru-msk-1", "ru-msk-4"};
 // The hint's own reader refuses deeper documents; this only bounds the parse.
 constexpr std::size_t kHintMaxDepth = 128;
-
-bool is_due(std::optional<std::int64_t> stored_at, std::int64_t now_ms, std::int64_t freshness_ms) {
-  return !stored_at || now_ms - *stored_at >= freshness_ms;
-}
 
 }  // namespace
 
@@ -48,7 +45,7 @@ std::string selection_hint_path(store::NetworkType network_type) {
 
 asio::awaitable<void> refresh_policy_document(Engine& engine) {
   const bool due = engine.with_store([&engine](const store::StoreState& state) {
-    return is_due(state.data.selection_policy_at, engine.current_time_ms(), kPolicyFreshnessMs);
+    return is_refresh_due(state.data.selection_policy_at, engine.current_time_ms(), kPolicyFreshnessMs);
   });
   if (!due) co_return;
 
@@ -69,7 +66,7 @@ asio::awaitable<void> refresh_selection_hint(Engine& engine, store::NetworkType 
   const bool due = engine.with_store([&](const store::StoreState& state) {
     const auto& at = state.data.selection_hint_at;
     const auto it = at.find(type);
-    return is_due(it == at.end() ? std::nullopt : std::optional(it->second), engine.current_time_ms(),
+    return is_refresh_due(it == at.end() ? std::nullopt : std::optional(it->second), engine.current_time_ms(),
                   kHintFreshnessMs);
   });
   if (!due) co_return;

@@ -77,17 +77,18 @@ asio::awaitable<void> check_tunnel_traffic(Engine& engine, const helper_protocol
   if (wants_switch) ask_for_switch(engine, now);
 }
 
-asio::awaitable<void> handle_dead_tunnel(Engine& engine, const helper_protocol::HelperStatus& status) {
+asio::awaitable<void> handle_dead_tunnel(Engine& engine, const helper_protocol::HelperStatus& status,
+                                         std::uint64_t generation_at_tick_start) {
   record_session_traffic(engine, status);
   AsyncMutex::Guard guard = co_await engine.connect_lock().lock();
-  // A disconnect or a connect that held the lock first has decided already.
+  // A disconnect or a connect that held the lock first has decided already; a connect that
+  // succeeded shows "connected" again, but for a new tunnel that this status does not describe.
   if (engine.read_connection_status() != ConnectionStatus::kConnected) co_return;
+  if (engine.connect_generation() != generation_at_tick_start) co_return;
   end_active_session(engine, attempts::DisconnectReason::kTunnelDied, attempts::FailureReason::kTunnelDied);
   engine.set_connection_failed_owned(status.error_code.value_or(std::string(kTunnelDiedCode)),
                                      status.error.value_or(std::string(kTunnelStoppedMessage)));
-  const bool is_imported = engine.with_store(
-      [](const store::StoreState& state) { return state.data.selection.mode == store::SelectionMode::kImported; });
-  if (is_imported) co_return;
+  if (!engine.with_store([](const store::StoreState& state) { return reconnects_selection(state.data); })) co_return;
   const std::uint64_t generation = engine.reconnect_generation();
   engine.spawn_with_self(
       [generation](std::shared_ptr<Engine> self) { return run_auto_reconnect(std::move(self), generation); });

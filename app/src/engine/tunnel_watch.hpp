@@ -20,10 +20,12 @@ inline constexpr std::string_view kTunnelStoppedMessage = "tunnel stopped";
 asio::awaitable<void> watch_running_tunnel(Engine& engine, const helper_protocol::HelperStatus& status,
                                            bool save_store);
 
-// Under the connect lock, unless a disconnect or connect came first: the session ends with
-// TUNNEL_DIED, the view fails with the daemon's code and text, and a reconnect task starts unless
-// an imported configuration is selected.
-asio::awaitable<void> handle_dead_tunnel(Engine& engine, const helper_protocol::HelperStatus& status);
+// Under the connect lock, unless a disconnect or connect came first (the status is no longer
+// connected, or the connect generation read at the tick's start has moved on): the session ends
+// with TUNNEL_DIED, the view fails with the daemon's code and text, and a reconnect task starts
+// when reconnects_selection allows it.
+asio::awaitable<void> handle_dead_tunnel(Engine& engine, const helper_protocol::HelperStatus& status,
+                                         std::uint64_t generation_at_tick_start);
 
 // The traffic check of one tick: due by its time rules, probes when the counter stood still, and
 // a switch to another server after two failed rounds when the gate admits it.

@@ -28,7 +28,11 @@ std::string send_line(const std::filesystem::path& socket, const std::string& li
   return reply;
 }
 
-std::string request_line(const helper_protocol::HelperRequest& request) { return *helper_protocol::write_request_line(request); }
+std::string request_line(const helper_protocol::HelperRequest& request) {
+  WipedBuffer line;
+  EXPECT_TRUE(helper_protocol::write_request_line(request, line));
+  return std::string(line.view());
+}
 
 TEST(FakeHelper, SimulatesATunnelAndRecordsEveryLine) {
   TempRoot root;

@@ -57,14 +57,21 @@ TEST(WriteReplyLine, TextsAreEscapedAndNeverBreakTheLine) {
   EXPECT_TRUE(nlohmann::json::accept(reply));
 }
 
+// The line as text, or the writer's error.
+Result<std::string> line_of(const HelperRequest& request) {
+  WipedBuffer line;
+  if (Status written = write_request_line(request, line); !written) return written.error();
+  return std::string(line.view());
+}
+
 TEST(WriteRequestLine, WritesCmdFirstAndSortsTheEnvelope) {
-  EXPECT_EQ(*write_request_line(HelperRequest::status()), "{\"cmd\":\"status\"}\n");
-  EXPECT_EQ(*write_request_line(HelperRequest::stop()), "{\"cmd\":\"stop\"}\n");
+  EXPECT_EQ(*line_of(HelperRequest::status()), "{\"cmd\":\"status\"}\n");
+  EXPECT_EQ(*line_of(HelperRequest::stop()), "{\"cmd\":\"stop\"}\n");
 
   nlohmann::json envelope;
   envelope["transport"] = "WG";
   envelope["config"] = {{"z", 1}, {"a", "é/"}};
-  auto line = write_request_line(
+  auto line = line_of(
       HelperRequest::start_with(envelope, "s\"1", AppSplit{{{"/usr/bin/a", false}, {"/opt/tg/", true}}}));
   ASSERT_TRUE(line);
   EXPECT_EQ(*line,
@@ -82,10 +89,10 @@ TEST(WriteRequestLine, WritesCmdFirstAndSortsTheEnvelope) {
 
 TEST(WriteRequestLine, StartWithoutSplitSendsEmptyAppsAndRefusesBadText) {
   HelperRequest request{HelperCommand::kStart, {nlohmann::json::object(), "s", std::nullopt}};
-  EXPECT_EQ(*write_request_line(request), "{\"cmd\":\"start\",\"envelope\":{},\"session\":\"s\",\"split\":{\"apps\":[]}}\n");
+  EXPECT_EQ(*line_of(request), "{\"cmd\":\"start\",\"envelope\":{},\"session\":\"s\",\"split\":{\"apps\":[]}}\n");
 
   request.start.session = "\xFF";
-  auto line = write_request_line(request);
+  auto line = line_of(request);
   ASSERT_FALSE(line);
   EXPECT_EQ(line.error().code.text(), "REQUEST_WRITE_FAILED");
 }

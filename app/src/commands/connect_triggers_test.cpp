@@ -69,5 +69,26 @@ TEST(ConnectTriggers, ConnectIsAUserTapAndEveryReconnectIsOther) {
   EXPECT_EQ(t.last_trigger(), "other");
 }
 
+// The flag reaches the location walk: set, a location whose every configuration is cooling down
+// is tried all the same; clear, it is not.
+TEST(ConnectTriggers, RetrySelectedLocationTriesACoolingLocation) {
+  for (const bool retry : {false, true}) {
+    SCOPED_TRACE(retry);
+    TriggerBed t;
+    engine::Engine& engine = t.bed.engine();
+    const std::string profile = engine::test_support::profile_id(engine);
+    engine.with_store([&](store::StoreState& state) {
+      state.data.records.push_back(engine::test_support::managed_record(engine.vault_key(), "c1", "loc-1"));
+      state.data.selection = store::Selection::location("loc-1");
+      state.data.stats[profile].configs["c1"].cooldown_until = t.bed.engine_bed().clock().now_ms() + 30'000;
+    });
+
+    const std::string status = t.status_after("connect", nlohmann::json{{"retrySelectedLocation", retry}}.dump());
+
+    EXPECT_EQ(status, retry ? "connected" : "failed");
+    EXPECT_EQ(engine::test_support::start_requests(t.bed.engine_bed().helper()).size(), retry ? 1u : 0u);
+  }
+}
+
 }  // namespace
 }  // namespace zorv::commands

@@ -54,6 +54,32 @@ describe("split tunnelling", () => {
     await page.context().close();
   });
 
+  it("a second answer to the recommendation is ignored while the first runs", async () => {
+    const page = await openView("apps");
+    await page.evaluate(() => {
+      const bridge = window.__zorvBridge;
+      const inner = bridge.invoke.bind(bridge);
+      bridge.invoke = (name, args) => {
+        if (name !== "answer_split_recommendation") return inner(name, args);
+        window.__bus.log.push({ name, args, at: Date.now() });
+        return new Promise((resolve) => (window.__finishAnswer = () => resolve(structuredClone(window.__bus.state))));
+      };
+    });
+    const card = page.locator(".recommend-card");
+    const accept = card.getByRole("button", { name: "Only these apps" });
+    // Two presses before the page can draw again, as a double click gives them.
+    await accept.evaluate((button) => {
+      button.click();
+      button.click();
+    });
+    assert.deepEqual(await argsOf(page, "answer_split_recommendation"), [{ accept: true }]);
+    assert.equal(await card.getByRole("button", { name: "All traffic through the VPN" }).isDisabled(), true);
+    await page.evaluate(() => window.__finishAnswer());
+    await accept.click();
+    assert.deepEqual(await argsOf(page, "answer_split_recommendation"), [{ accept: true }, { accept: true }]);
+    await page.context().close();
+  });
+
   it("the picker hides chosen paths, adds the ticked ids or a path as typed, and keeps open on errors", async () => {
     const page = await openView("apps", { answers: { installed_apps: { resolve: kInstalled }, add_split_apps: { reject: "APP_PATH_INVALID" } } });
     await page.getByRole("button", { name: "Add app" }).click();

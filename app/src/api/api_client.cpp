@@ -10,6 +10,7 @@
 #include "api/status_text.hpp"
 #include "json/json_text.hpp"
 #include "json/json_guard.hpp"
+#include "json/strict_json.hpp"
 #include "text.hpp"
 
 namespace zorv::api {
@@ -18,8 +19,14 @@ namespace {
 // Copies of a parsed value recurse once per level: deeper replies are refused unparsed.
 constexpr std::size_t kMaxReplyDepth = 128;
 
-std::optional<nlohmann::json> parse_reply_json(std::string_view text) {
-  return json::parse_json_text(text, kMaxReplyDepth);
+constexpr std::string_view kTooLargeWord = "reply too large";
+
+// The strict reading first, so a well-formed reply is parsed once; a body that fails it only for a
+// repeated key is still the service's answer, marked so that strict readers can refuse it.
+std::optional<ApiReply> parse_reply(std::uint16_t status, std::string_view text) {
+  if (auto strict = json::parse_strict_json(text, kMaxReplyDepth)) return ApiReply{status, std::move(*strict), false};
+  if (auto lenient = json::parse_json_text(text, kMaxReplyDepth)) return ApiReply{status, std::move(*lenient), true};
+  return std::nullopt;
 }
 
 std::string failure_text(const std::string& origin, std::string_view what) { return origin + ": " + std::string(what); }
@@ -57,6 +64,7 @@ asio::awaitable<Result<ApiReply, ApiFailure>> ApiClient::api_request(ApiRequest 
   HttpRequest http_request;
   http_request.method = request.method;
   http_request.timeout = request.timeout;
+  http_request.max_body_bytes = request.max_reply_bytes;
   http_request.headers.emplace_back("x-device-id", device_id_);
   http_request.headers.insert(http_request.headers.end(), client_headers_.begin(), client_headers_.end());
   if (request.token) http_request.headers.emplace_back("authorization", "Bearer " + *request.token);
@@ -82,12 +90,18 @@ asio::awaitable<Result<ApiReply, ApiFailure>> ApiClient::api_request(ApiRequest 
       last_failure = gateway_failure_text(origin, response.status);
       continue;
     }
+    // Never preferred: an origin that floods its replies must not lead the order.
+    if (response.body_too_large) {
+      last_failure = failure_text(origin, kTooLargeWord);
+      if (failover) continue;
+      co_return ApiFailure{std::move(last_failure)};
+    }
     origins_.prefer(origin);
     if (response.body_error) co_return ApiFailure{std::move(response.body_error)};
     if (response.body.empty()) co_return ApiReply{response.status, nullptr};
-    auto body = parse_reply_json(response.body);
-    if (!body) co_return ApiFailure{std::nullopt};
-    co_return ApiReply{response.status, std::move(*body)};
+    auto reply = parse_reply(response.status, response.body);
+    if (!reply) co_return ApiFailure{std::nullopt, response.status};
+    co_return std::move(*reply);
   }
   co_return ApiFailure{std::move(last_failure)};
 }

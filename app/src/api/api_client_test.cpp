@@ -252,10 +252,83 @@ TEST(ApiRequest, ReplyBodies) {
     ASSERT_EQ(reply.ok(), c.ok);
     if (c.ok) {
       EXPECT_EQ(reply->body, c.want);
+      EXPECT_FALSE(reply->repeats_a_key);
     } else {
       EXPECT_EQ(reply.error().text, std::nullopt);  // the catalogue sync relies on the missing text
+      EXPECT_EQ(reply.error().status, 200);         // and the Telegram list on the status
     }
   }
+}
+
+TEST(ApiRequest, ARepeatedKeyKeepsTheLastValueAndSaysSo) {
+  EngineTestBed bed;
+  bed.service(kPrimaryHost).on("GET", "/client/x", FakeReply::with(200, R"({"a":{"n":1,"n":2},"b":3})"));
+  auto api = bed.make_api_client();
+
+  auto reply = bed.run(api->api_request(request(HttpMethod::kGet, "/client/x")));
+
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->body, nlohmann::json({{"a", {{"n", 2}}}, {"b", 3}}));
+  EXPECT_TRUE(reply->repeats_a_key);
+}
+
+// A reply past the call's limit is that origin's failure: a GET moves on to the next origin (which
+// then leads), a POST outside the failover class ends there; the flooding origin is never preferred.
+TEST(ApiRequest, RepliesPastTheLimitFailTheirOrigin) {
+  const std::string over_limit = "[" + std::string(kDefaultReplyLimitBytes, ' ') + "]";
+  FakeReply chunked = FakeReply::with(200, over_limit);
+  chunked.chunk_bytes = 1 << 16;
+  FakeReply announced = FakeReply::with(200, "{}");
+  announced.content_length = kDefaultReplyLimitBytes + 1;
+  struct Case {
+    const char* name;
+    HttpMethod method;
+    std::string path;
+    FakeReply flood;
+    bool moves_on;
+  };
+  const Case cases[] = {
+      {"GET, length given", HttpMethod::kGet, "/client/x", FakeReply::with(200, over_limit), true},
+      {"GET, chunked", HttpMethod::kGet, "/client/x", chunked, true},
+      {"GET, longer length announced", HttpMethod::kGet, "/client/x", announced, true},
+      {"telemetry POST", HttpMethod::kPost, "/client/attempts", chunked, true},
+      {"redeem POST", HttpMethod::kPost, "/subscription/redeem-code", chunked, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineTestBed bed;
+    bed.service(kPrimaryHost).on(c.method == HttpMethod::kGet ? "GET" : "POST", c.path, c.flood);
+    FakeService& secondary = bed.service(kSecondaryHost);
+    secondary.on(c.method == HttpMethod::kGet ? "GET" : "POST", c.path, FakeReply::with(200, R"({"from":2})"));
+    auto api = bed.make_api_client();
+
+    auto reply = bed.run(api->api_request(request(c.method, c.path)));
+
+    if (c.moves_on) {
+      ASSERT_TRUE(reply) << reply.error().text.value_or("");
+      EXPECT_EQ(reply->body, nlohmann::json({{"from", 2}}));
+      EXPECT_EQ(api->list_api_origins(), (std::vector{kSecondary, kPrimary}));
+    } else {
+      ASSERT_FALSE(reply);
+      EXPECT_EQ(reply.error().text, kPrimary + ": reply too large");
+      EXPECT_EQ(secondary.request_count(), 0u);
+      EXPECT_EQ(api->list_api_origins(), (std::vector{kPrimary, kSecondary}));
+    }
+  }
+}
+
+TEST(ApiRequest, ACallMayRaiseItsLimit) {
+  const std::string large = "[" + std::string(kDefaultReplyLimitBytes, ' ') + "1]";
+  EngineTestBed bed;
+  bed.service(kPrimaryHost).on("POST", "/api/v2/configs/bootstrap", FakeReply::with(200, large));
+  auto api = bed.make_api_client();
+
+  ApiRequest raised = request(HttpMethod::kPost, "/api/v2/configs/bootstrap");
+  raised.max_reply_bytes = large.size();
+  auto reply = bed.run(api->api_request(std::move(raised)));
+
+  ASSERT_TRUE(reply) << reply.error().text.value_or("");
+  EXPECT_EQ(reply->body, nlohmann::json::array({1}));
 }
 
 }  // namespace

@@ -84,6 +84,8 @@ Result<std::unique_ptr<CurlTransfer>, TransferFailure> CurlTransfer::prepare(Htt
   };
 
   set(CURLOPT_URL, req.url.c_str());
+  // Addresses come from replies and stored lists: no other scheme may reach libcurl's handlers.
+  set(CURLOPT_PROTOCOLS_STR, "https");
   set(CURLOPT_PRIVATE, static_cast<void*>(t.get()));
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_ERRORBUFFER, t->error_text_);

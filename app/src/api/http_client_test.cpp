@@ -1,11 +1,13 @@
 #include "api/http_client.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <string>
 
 #include "testing/engine_test_bed.hpp"
+#include "testing/tcp_listener.hpp"
 
 namespace zorv::api {
 namespace {
@@ -272,6 +274,28 @@ TEST(HttpClient, RefusesAHeaderThatHoldsALineBreak) {
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error().kind, TransferFailureKind::kUnusable);
   EXPECT_EQ(service.request_count(), 0u);
+}
+
+// Every request is HTTPS, whatever address a reply or a stored list hands the client: a plain or
+// local scheme never reaches libcurl's other protocol handlers.
+TEST(HttpClient, OnlyHttpsIsSpoken) {
+  EngineTestBed bed;
+  testing::TcpListener plain{AF_INET};
+  ASSERT_TRUE(plain.ok());
+  const std::string addresses[] = {
+      "http://127.0.0.1:" + std::to_string(plain.port()) + "/",
+      "file:///etc/hostname",
+      "ftp://127.0.0.1:" + std::to_string(plain.port()) + "/x",
+  };
+  for (const HttpClientSettings& settings : {kQuickSettings, kDownloadClientSettings}) {
+    auto client = bed.make_http_client(settings);
+    for (const std::string& address : addresses) {
+      SCOPED_TRACE(std::string(settings.name) + " " + address);
+      auto outcome = bed.run(client->send(get(address)));
+      ASSERT_FALSE(outcome);
+      EXPECT_EQ(outcome.error().kind, TransferFailureKind::kUnusable);
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "apps/split_recommendation.hpp"
 #include "select/location_key.hpp"
 
 namespace zorv::apps {
@@ -43,8 +44,11 @@ void remove_chosen_app(store::AppSplitSettings& settings, std::string_view id) {
 
 void answer_recommendation(store::AppSplitSettings& settings, bool accept,
                            std::vector<store::AppEntry> recommendation) {
+  // Only the open question adopts the list: a second answer, or one given after apps were chosen,
+  // would otherwise replace them with the (by then empty) recommendation.
+  const bool is_open = is_recommendation_open(settings);
   settings.onboarding = std::string{accept ? kOnboardingAccepted : kOnboardingDeclined};
-  if (!accept) return;
+  if (!accept || !is_open) return;
   settings.apps = std::move(recommendation);
   settings.enabled = true;
 }

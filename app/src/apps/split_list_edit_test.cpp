@@ -79,13 +79,12 @@ TEST(SplitListEdit, RemoveDropsEveryEntryWithTheId) {
 TEST(SplitListEdit, AnswerRecordsTheWordAndAcceptAdoptsTheListAsItIs) {
   const std::vector<AppEntry> recommendation = {app("z", "Zeta"), app("a", "Alpha")};
   store::AppSplitSettings declined;
-  declined.apps = {app("k", "Kept")};
   answer_recommendation(declined, false, recommendation);
   EXPECT_EQ(declined.onboarding, "declined");
   EXPECT_FALSE(declined.enabled);
-  EXPECT_EQ(ids_of(declined.apps), (std::vector<std::string>{"k"}));
+  EXPECT_TRUE(declined.apps.empty());
 
-  store::AppSplitSettings accepted = declined;
+  store::AppSplitSettings accepted;
   answer_recommendation(accepted, true, recommendation);
   EXPECT_EQ(accepted.onboarding, "accepted");
   EXPECT_TRUE(accepted.enabled);
@@ -95,6 +94,35 @@ TEST(SplitListEdit, AnswerRecordsTheWordAndAcceptAdoptsTheListAsItIs) {
   answer_recommendation(accepted_empty, true, {});
   EXPECT_TRUE(accepted_empty.enabled);
   EXPECT_TRUE(accepted_empty.apps.empty());
+}
+
+// Once answered, or once apps are chosen, an answer changes the word alone: the recommendation is
+// empty by then, and adopting it would wipe the list.
+TEST(SplitListEdit, AnAnswerAfterTheQuestionClosedKeepsListAndSwitch) {
+  struct Case {
+    const char* name;
+    store::AppSplitSettings before;
+    bool accept;
+    const char* want_word;
+  };
+  const Case cases[] = {
+      {"accepted twice", {.enabled = true, .apps = {app("f", "Firefox")}, .onboarding = "accepted"}, true, "accepted"},
+      {"declined, then accepted", {.enabled = false, .apps = {app("k", "Kept")}, .onboarding = "declined"}, true,
+       "accepted"},
+      {"accepted, then declined", {.enabled = true, .apps = {app("f", "Firefox")}, .onboarding = "accepted"}, false,
+       "declined"},
+      {"apps chosen, never answered", {.enabled = false, .apps = {app("k", "Kept")}, .onboarding = std::nullopt}, true,
+       "accepted"},
+      {"answered with nothing chosen", {.enabled = false, .apps = {}, .onboarding = "declined"}, true, "accepted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store::AppSplitSettings settings = c.before;
+    answer_recommendation(settings, c.accept, {});
+    EXPECT_EQ(settings.onboarding, c.want_word);
+    EXPECT_EQ(settings.enabled, c.before.enabled);
+    EXPECT_EQ(settings.apps, c.before.apps);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "commands/command_args.hpp"
 
+#include <functional>
 #include <limits>
+#include <set>
 
 #include "json/json_guard.hpp"
+#include "json/strict_json.hpp"
 
 namespace zorv::commands {
 namespace {
@@ -34,10 +37,41 @@ std::string wrong_type(const nlohmann::json& value, std::string_view expected) {
   return reason;
 }
 
+// For each top-level key, the first key repeated within its value (or the key itself, repeated at
+// the top): the DOM keeps only the last of them, so this is seen while parsing. The text has
+// passed the guard already.
+std::map<std::string, std::string, std::less<>> find_repeated_keys(std::string_view text) {
+  using Event = nlohmann::json::parse_event_t;
+  std::map<std::string, std::string, std::less<>> repeated;
+  std::vector<std::set<std::string>> open_objects;
+  std::string top_key;
+  auto note = [&](int depth, Event event, nlohmann::json& parsed) {
+    if (event == Event::object_start) open_objects.emplace_back();
+    if (event == Event::object_end) open_objects.pop_back();
+    if (event == Event::key) {
+      const auto& key = parsed.get_ref<const std::string&>();
+      if (depth == 1) top_key = key;
+      if (!open_objects.back().insert(key).second) repeated.try_emplace(top_key, key);
+    }
+    return true;
+  };
+  try {
+    (void)nlohmann::json::parse(text, note);
+  } catch (const nlohmann::json::exception&) {
+    return {};
+  }
+  return repeated;
+}
+
 }  // namespace
 
-CommandArgs::CommandArgs(std::string_view command, std::string_view args_json)
-    : command_(command), args_(json::parse_json_text(args_json, kMaxArgsDepth)) {}
+CommandArgs::CommandArgs(std::string_view command, std::string_view args_json) : command_(command) {
+  // Well-formed arguments parse once; the second reading runs only for a repeated key.
+  args_ = json::parse_strict_json(args_json, kMaxArgsDepth);
+  if (args_) return;
+  args_ = json::parse_json_text(args_json, kMaxArgsDepth);
+  if (args_) repeated_keys_ = find_repeated_keys(args_json);
+}
 
 const nlohmann::json* CommandArgs::find(std::string_view key) const {
   if (!args_ || !args_->is_object()) return nullptr;
@@ -116,6 +150,10 @@ ArgResult<std::uint16_t> CommandArgs::port(std::string_view key) const {
 ArgResult<nlohmann::json> CommandArgs::raw(std::string_view key) const {
   const nlohmann::json* value = find(key);
   if (value == nullptr) return missing(key);
+  // A record read from a raw value refuses a repeated field, which the parsed value no longer shows.
+  if (const auto it = repeated_keys_.find(key); it != repeated_keys_.end()) {
+    return invalid(key, "duplicate field `" + it->second + "`");
+  }
   return *value;
 }
 

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,7 +38,8 @@ class CommandArgs {
   ArgResult<std::vector<std::string>> text_list(std::string_view key) const;
   // A JSON integer from 0 to 65535.
   ArgResult<std::uint16_t> port(std::string_view key) const;
-  // Any value, for a body that reads it as its own type (Selection, ImportSource).
+  // Any value, for a body that reads it as its own type (Selection, ImportSource); a value that
+  // repeats a key in one of its objects is an argument error ("duplicate field `<key>`").
   ArgResult<nlohmann::json> raw(std::string_view key) const;
 
   // The argument error with the reason of a body's own reader of a raw value.
@@ -50,6 +53,8 @@ class CommandArgs {
 
   std::string command_;
   std::optional<nlohmann::json> args_;  // none: a bytes payload
+  // Top-level key → the first key repeated within its value; empty for well-formed arguments.
+  std::map<std::string, std::string, std::less<>> repeated_keys_;
 };
 
 // The rejection for a piece of managed state the command cannot find (kept for completeness: the

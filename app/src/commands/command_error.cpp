@@ -8,7 +8,6 @@ namespace zorv::commands {
 namespace {
 
 constexpr std::pair<CommandCode, std::string_view> kCodeTexts[] = {
-    {CommandCode::kNotAvailable, "NOT_AVAILABLE"},
     {CommandCode::kUnknownSelection, "UNKNOWN_SELECTION"},
 };
 

@@ -7,7 +7,6 @@
 namespace zorv::commands {
 
 enum class CommandCode {
-  kNotAvailable,      // a command whose body is not there
   kUnknownSelection,  // select: no such location or configuration
 };
 

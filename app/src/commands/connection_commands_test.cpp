@@ -40,7 +40,8 @@ std::string select_args(std::string_view selection) {
 TEST(SelectCommand, ArgumentErrorsComeBeforeTheCheck) {
   CommandTestBed bed;
   bed.start(selection_store());
-  for (std::string_view selection : {R"({"mode":"location"})", R"({"mode":"nearest","id":"x"})", R"("auto")", "5"}) {
+  for (std::string_view selection : {R"({"mode":"location"})", R"({"mode":"nearest","id":"x"})", R"("auto")", "5",
+                                     R"({"mode":"auto","mode":"auto"})", R"({"mode":"imported","id":"own","id":"own"})"}) {
     SCOPED_TRACE(selection);
     const startup::CommandAnswer answer = bed.invoke("select", select_args(selection));
     EXPECT_FALSE(answer.ok);
@@ -48,6 +49,8 @@ TEST(SelectCommand, ArgumentErrorsComeBeforeTheCheck) {
         << answer.json;
   }
   EXPECT_EQ(bed.engine().reconnect_generation(), 0u);
+  EXPECT_EQ(answer_json(bed.invoke("select", select_args(R"({"id":"own","mode":"imported","id":"own"})"))),
+            "invalid args `selection` for command `select`: duplicate field `id`");
 }
 
 TEST(SelectCommand, UnknownSelectionsChangeNothing) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "commands/command_test_fixtures.hpp"
 #include "commands/config_command_test_support.hpp"
 #include "engine/import_test_fixtures.hpp"
 #include "store/sample_store.hpp"
@@ -90,6 +91,7 @@ TEST(ImportCommands, ParseAnswersThePreviewOrTheSortedRejection) {
 
 TEST(ImportCommands, SaveSelectsTheImportAndFillsItsCountryLater) {
   ConfigCommandBed s;
+  testing::install_recommended_app(s.bed.engine_bed());
   s.bed.start();
   const auto answer = s.bed.invoke("save_import", save_args());
   ASSERT_TRUE(answer.ok) << answer.json;
@@ -100,7 +102,7 @@ TEST(ImportCommands, SaveSelectsTheImportAndFillsItsCountryLater) {
   EXPECT_EQ(imported["protocol"], "WIREGUARD");
   EXPECT_TRUE(imported["id"].get<std::string>().starts_with("imported:"));
   EXPECT_EQ(snapshot["selection"], (nlohmann::json{{"mode", "imported"}, {"id", imported["id"]}}));
-  EXPECT_TRUE(snapshot["split"]["recommendation"].is_array());
+  EXPECT_EQ(snapshot["split"]["recommendation"].size(), 1u);  // filled
 
   // The country refresh runs after the answer, against the service.
   ASSERT_TRUE(s.wait_for_country());
@@ -166,6 +168,7 @@ TEST(ImportCommands, DeleteRemovesOnlyUserImports) {
   store::StoreData data;
   data.records.push_back(store::sample::config_record(0));  // a service configuration, "cfg-0"
   ConfigCommandBed s;
+  testing::install_recommended_app(s.bed.engine_bed());
   s.bed.start(std::move(data));
   const auto saved = s.bed.invoke("save_import", save_args());
   ASSERT_TRUE(saved.ok) << saved.json;
@@ -179,6 +182,7 @@ TEST(ImportCommands, DeleteRemovesOnlyUserImports) {
   ASSERT_TRUE(deleted.ok) << deleted.json;
   EXPECT_TRUE(answer_json(deleted)["imported"].empty());
   EXPECT_EQ(answer_json(deleted)["selection"], (nlohmann::json{{"mode", "auto"}}));
+  EXPECT_EQ(answer_json(deleted)["split"]["recommendation"].size(), 1u);  // filled
   EXPECT_EQ(s.bed.invoke("delete_imported", nlohmann::json{{"id", id}}.dump()).json, "\"NOT_FOUND\"");
   const store::StoreData left = s.stored();
   ASSERT_EQ(left.records.size(), 1u);
@@ -200,6 +204,7 @@ TEST(ImportCommands, DeleteDisconnectsOnlyAUserImportInUse) {
   store::StoreData data;
   data.records.push_back(store::sample::config_record(0));
   ConfigCommandBed s;
+  testing::install_recommended_app(s.bed.engine_bed());
   s.bed.start(std::move(data));
   const auto saved = s.bed.invoke("save_import", save_args());
   ASSERT_TRUE(saved.ok) << saved.json;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "commands/command_test_fixtures.hpp"
 #include "commands/testing/command_test_bed.hpp"
 
 namespace zorv::commands {
@@ -32,6 +33,8 @@ class InstallHelperTest : public ::testing::Test {
   // successful one starts the daemon.
   void script_pkexec(int status) {
     bed_.process_runner().on_run([this, status](const ProcessCommand& command, std::string_view) -> Result<RunOutput> {
+      EXPECT_EQ(command.program, "/usr/bin/pkexec");
+      EXPECT_FALSE(command.search_path) << "pkexec by its absolute path, never through PATH";
       const fs::path scratch = command.args.at(2);
       EXPECT_TRUE(fs::is_regular_file(scratch / "zorv-vpn-helper"));
       EXPECT_TRUE(fs::is_regular_file(scratch / "sing-box"));
@@ -72,6 +75,7 @@ TEST_F(InstallHelperTest, FailuresAnswerTheirTextAndLeaveNoScratch) {
 }
 
 TEST_F(InstallHelperTest, SuccessRunsPkexecOnTheCopyAndAnswersTheSnapshot) {
+  testing::install_recommended_app(bed_.engine_bed());  // offered, yet this answer leaves it out
   bed_.start();
   script_pkexec(0);
   const startup::CommandAnswer answer = bed_.invoke("install_helper");

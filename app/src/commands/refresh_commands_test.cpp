@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "api/api_test_support.hpp"
+#include "commands/command_test_fixtures.hpp"
 #include "commands/testing/command_test_bed.hpp"
+#include "store/server_list_link.hpp"
 #include "testing/fake_service.hpp"
 
 namespace zorv::commands {
@@ -110,6 +112,7 @@ TEST(RefreshIfStaleCommand, SyncsOnlyAStaleCatalogue) {
     bed.engine_bed().refuse(kSecondaryHost);
     service.on("POST", std::string(kBootstrap), FakeReply::with(500, "{}"));
     bed.engine_bed().clock().set_ms(kStart);
+    testing::install_recommended_app(bed.engine_bed());  // offered, yet this answer leaves it out
     store::StoreData data = quiet_store();
     if (c.synced_ago_ms) data.catalog_synced_at = kStart - *c.synced_ago_ms;
     bed.start(std::move(data));
@@ -142,6 +145,50 @@ TEST(RefreshLocationsCommand, RejectsOnlyWhenNothingCanBeListed) {
   const nlohmann::json state = answer_json(answer);
   EXPECT_EQ(state["imported"].size(), 1u);
   EXPECT_EQ(state["sync"]["error"], "API_UNAVAILABLE");
+}
+
+// After the sync: the device login's token goes to the routes refresh, which runs forced like the
+// lists' refresh; the photos' refresh is not forced, so a fresh list of photos is not asked for.
+TEST(RefreshLocationsCommand, HandsTheTokenToRoutesAndForcesRoutesAndLists) {
+  CommandTestBed bed;
+  FakeService& service = bed.engine_bed().service(kPrimaryHost);
+  bed.engine_bed().refuse(kSecondaryHost);
+  FakeService& lists = bed.engine_bed().service("lists.zorv.test");
+  const std::string device_token(64, 'd');
+  service.on("POST", "/auth/device", FakeReply::with(200, R"({"ok":true,"token":")" + device_token + R"("})"));
+  service.on("GET", "/auth/session", FakeReply::with(200, "{}"));
+  service.on("POST", std::string(kBootstrap), FakeReply::with(500, "{}"));  // no post-sync refreshes
+  service.on("GET", "/connections/available?all=1", FakeReply::with(200, R"({"items":[]})"));
+  service.on("GET", "/client/location-backgrounds", FakeReply::with(200, R"({"schemaVersion":1,"nodes":[]})"));
+  lists.on("GET", "/sub", FakeReply::with(200, ""));
+  bed.engine_bed().clock().set_ms(kStart);
+  testing::install_recommended_app(bed.engine_bed());
+  store::StoreData data = quiet_store();
+  data.routes_updated_at = kStart;
+  data.backgrounds_updated_at = kStart;
+  data.records.resize(1);  // something to list, so the failed sync does not reject
+  data.records[0].config_id = "imported:own";
+  bed.start(std::move(data));
+  bed.engine().with_store([&bed](store::StoreState& state) {
+    store::ServerList list;
+    list.id = "list:00000000000000aa";
+    list.sealed_url = *store::seal_server_list_link(bed.engine().vault_key(), list.id, "https://lists.zorv.test/sub");
+    list.fetched_at = kStart;
+    state.data.server_lists.push_back(list);
+  });
+
+  const startup::CommandAnswer answer = bed.invoke("refresh_locations");
+
+  ASSERT_TRUE(answer.ok) << answer.json;
+  std::vector<std::string> targets;
+  for (const auto& request : service.requests()) targets.push_back(request.target);
+  EXPECT_EQ(targets, (std::vector<std::string>{"/auth/device", std::string(kBootstrap), "/auth/session",
+                                               "/connections/available?all=1"}));
+  const auto routes = service.requests().back();
+  EXPECT_TRUE(routes.header("authorization") == "Bearer " + device_token);
+  EXPECT_EQ(requests_to(service, "/client/location-backgrounds"), 0u);
+  EXPECT_EQ(lists.request_count(), 1u);
+  EXPECT_EQ(answer_json(answer)["split"]["recommendation"].size(), 1u);  // filled
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "commands/command_test_fixtures.hpp"
 #include "commands/config_command_test_support.hpp"
 #include "engine/import_test_fixtures.hpp"
 #include "engine/server_list_changes.hpp"
@@ -57,6 +58,7 @@ TEST(ServerListCommands, ArgumentErrorsAndLinksThatAreNoLists) {
 
 TEST(ServerListCommands, DeleteRemovesTheListItsRecordsAndTheirSelection) {
   ConfigCommandBed s;
+  testing::install_recommended_app(s.bed.engine_bed());
   s.bed.start();
   ASSERT_TRUE(engine::store_fetched_server_list(s.bed.engine(), std::string(kLink), two_entries()));
   const std::string list_id = store::server_list_id(kLink);
@@ -68,7 +70,7 @@ TEST(ServerListCommands, DeleteRemovesTheListItsRecordsAndTheirSelection) {
   EXPECT_TRUE(snapshot["serverLists"].empty());
   EXPECT_TRUE(snapshot["imported"].empty());
   EXPECT_EQ(snapshot["selection"], (nlohmann::json{{"mode", "auto"}}));
-  EXPECT_TRUE(snapshot["split"]["recommendation"].is_array());
+  EXPECT_EQ(snapshot["split"]["recommendation"].size(), 1u);  // filled
   EXPECT_EQ(s.bed.invoke("delete_server_list", id_args(list_id)).json, "\"NOT_FOUND\"");
 }
 
@@ -97,6 +99,7 @@ constexpr std::string_view kListA = "https://lists.zorv.test/a";
 
 TEST(ServerListCommands, AddFetchesStoresAndSelectsTheFirstConfiguration) {
   ListCommandBed s;
+  testing::install_recommended_app(s.bed.engine_bed());
   s.bed.start();
   // A deep link that wraps the address gives the same list.
   const auto added = s.bed.invoke("add_server_list", R"({"link":"zorv://import?url=https%3A%2F%2Flists.zorv.test%2Fa"})");
@@ -105,6 +108,7 @@ TEST(ServerListCommands, AddFetchesStoresAndSelectsTheFirstConfiguration) {
   ASSERT_EQ(snapshot["serverLists"].size(), 1u);
   EXPECT_EQ(snapshot["serverLists"][0]["id"], store::server_list_id(kListA));
   ASSERT_EQ(snapshot["imported"].size(), 2u);
+  EXPECT_EQ(snapshot["split"]["recommendation"].size(), 1u);  // filled
   const store::StoreData data = s.stored();
   EXPECT_EQ(data.selection, store::Selection::imported(data.records[0].config_id));
   EXPECT_EQ(s.store_file_text().find("lists.zorv.test"), std::string::npos);

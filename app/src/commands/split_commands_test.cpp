@@ -126,6 +126,11 @@ TEST_F(SplitCommandsTest, AnswerRecommendationAdoptsTheOfferedList) {
   EXPECT_TRUE(snapshot["split"]["enabled"]);
   EXPECT_EQ(snapshot["split"]["recommendation"], json::array());  // answered: no question
   EXPECT_EQ(saved_split().onboarding, "accepted");
+
+  snapshot = invoke_ok("answer_split_recommendation", R"({"accept":true})");  // a second press
+  EXPECT_EQ(snapshot["split"]["apps"], offered);
+  EXPECT_TRUE(snapshot["split"]["enabled"]);
+  EXPECT_EQ(saved_split().apps.size(), offered.size());
 }
 
 TEST_F(SplitCommandsTest, AcceptingAnEmptyRecommendationSwitchesSplitOnWithoutReconnecting) {

@@ -18,6 +18,7 @@ using services::member;
 using services::text_member;
 
 constexpr std::size_t kDeviceTokenLength = 64;
+constexpr std::size_t kMaxAccountTokenBytes = 8192;
 constexpr std::string_view kNoActiveSubscription = "NO_ACTIVE_SUBSCRIPTION";
 
 TokenResult failed(ServiceFailure failure) { return failure; }
@@ -27,6 +28,18 @@ bool is_device_token(std::string_view token) {
   for (char c : token) {
     const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
     if (!hex) return false;
+  }
+  return true;
+}
+
+// The account token's form is the service's; it only has to travel as a bearer header. A value
+// the HTTP layer refuses (a line break, NUL) would fail every account call before any request,
+// with no 401 to renew it, so such a token is never kept nor used.
+bool is_account_token(std::string_view token) {
+  if (token.empty() || token.size() > kMaxAccountTokenBytes) return false;
+  for (char c : token) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x21 || byte > 0x7E) return false;
   }
   return true;
 }
@@ -97,11 +110,11 @@ asio::awaitable<TokenResult> device_login(Engine& engine) {
   co_return refusal(engine, reply->body);
 }
 
-// The renewal's token, stored as the account token; none when the reply carries none.
+// The renewal's token, stored as the account token; none when the reply carries no usable one.
 std::optional<ServiceToken> renewed_token(Engine& engine, const api::ApiReply& reply) {
   if (!is_success(reply.status)) return std::nullopt;
   const std::string* token = text_member(reply.body, "token");
-  if (token == nullptr) return std::nullopt;
+  if (token == nullptr || !is_account_token(*token)) return std::nullopt;
   store_token(engine, kAccountTokenName, *token);
   return ServiceToken{*token};
 }
@@ -119,9 +132,9 @@ asio::awaitable<TokenResult> login_device(Engine& engine) {
 
 asio::awaitable<TokenResult> get_access_token(Engine& engine, bool force) {
   if (!force) {
-    if (std::optional<std::string> stored = open_stored_token(engine, kAccountTokenName)) {
-      co_return TokenResult{ServiceToken{std::move(*stored)}};
-    }
+    // One kept before it was checked is renewed instead.
+    std::optional<std::string> stored = open_stored_token(engine, kAccountTokenName);
+    if (stored && is_account_token(*stored)) co_return TokenResult{ServiceToken{std::move(*stored)}};
   }
   auto first = co_await api::post_auth_renewal(engine.api());
   if (!first) co_return failed(ServiceCode::kApiUnavailable);

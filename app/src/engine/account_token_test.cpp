@@ -203,6 +203,29 @@ TEST(GetAccessToken, UnusableRenewalsGiveApiUnavailable) {
   EXPECT_EQ(failure_code(unreachable.run(get_access_token(*cut_off, false))), "API_UNAVAILABLE");
 }
 
+// A renewal's token must be able to travel as a header: one that cannot is neither kept nor
+// answered, and one kept before that check is renewed rather than used.
+TEST(GetAccessToken, ATokenThatCannotBeSentIsNeverKept) {
+  const std::string unusable[] = {"", "acct\r\nx-device-id: forged", std::string("acct\0x", 6), "acct tok",
+                                  "acct\u00e9", std::string(8193, 'a')};
+  for (const std::string& token : unusable) {
+    SCOPED_TRACE(token.size());
+    ServiceBed s;
+    s.service.on("POST", "/auth/renewal", FakeReply::with(200, nlohmann::json{{"token", token}}.dump()));
+    auto engine = s.bed.make_engine();
+    EXPECT_EQ(failure_code(s.bed.run(get_access_token(*engine, false))), "API_UNAVAILABLE");
+    EXPECT_FALSE(stored_token(*engine, kAccountTokenName).has_value());
+  }
+
+  ServiceBed s;
+  s.renew_with(kAccountToken);
+  auto engine = s.bed.make_engine();
+  put_token(*engine, kAccountTokenName, "kept\nbefore");
+  EXPECT_TRUE(holds_token(s.bed.run(get_access_token(*engine, false)), kAccountToken));
+  EXPECT_EQ(s.requests_to("/auth/renewal").size(), 1u);
+  EXPECT_TRUE(stored_token(*engine, kAccountTokenName) == std::string(kAccountToken));
+}
+
 TEST(UpdateSubscription, ReplacesPlanAndEndTogether) {
   ServiceBed s;
   store::StoreData data;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -21,9 +22,27 @@ bool is_cached(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &info) == 0;
 }
 
-asio::awaitable<void> download_picture(Engine& engine, const std::filesystem::path& dir, const std::string& address) {
+// What the regular files directly in `dir` hold; one that cannot be measured counts nothing.
+std::uintmax_t folder_bytes(const std::filesystem::path& dir) {
+  std::uintmax_t total = 0;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it{dir, error}, end; !error && it != end; it.increment(error)) {
+    std::error_code entry_error;
+    if (it->symlink_status(entry_error).type() != std::filesystem::file_type::regular) continue;
+    const std::uintmax_t size = it->file_size(entry_error);
+    if (!entry_error) total += size;
+  }
+  return total;
+}
+
+enum class Downloads { kGoOn, kFolderFull };
+
+// `held`: what the folder holds, kept up to date with each write.
+asio::awaitable<Downloads> download_picture(Engine& engine, const std::filesystem::path& dir,
+                                            const std::string& address, std::uintmax_t& held) {
   const auto path = services::resolve_background_path(dir, address);
-  if (!path || is_cached(*path)) co_return;
+  if (!path || is_cached(*path)) co_return Downloads::kGoOn;
+  if (held >= kPicturesFolderLimitBytes) co_return Downloads::kFolderFull;
 
   api::HttpRequest request;
   request.url = address;
@@ -32,13 +51,36 @@ asio::awaitable<void> download_picture(Engine& engine, const std::filesystem::pa
   request.max_body_bytes = kLargestPictureBytes;
   api::HttpOutcome outcome = co_await engine.download_client().send(std::move(request));
   if (!outcome || !services::is_success(outcome->status) || outcome->body_error || outcome->body_too_large) {
-    co_return;
+    co_return Downloads::kGoOn;
   }
+  const std::uintmax_t size = outcome->body.size();
+  if (held + size > kPicturesFolderLimitBytes) co_return Downloads::kFolderFull;
   auto write = [&engine, &path, body = std::move(outcome->body)] {
     std::scoped_lock lock{engine.picture_write_mutex()};
-    (void)store::write_file_atomically(*path, body);
+    return store::write_file_atomically(*path, body).ok();
   };
-  co_await run_blocking(engine.run_time().blocking_pool(), std::move(write));
+  if (co_await run_blocking(engine.run_time().blocking_pool(), std::move(write))) held += size;
+  co_return Downloads::kGoOn;
+}
+
+asio::awaitable<void> download_pictures(Engine& engine, const std::filesystem::path& dir,
+                                        const std::vector<store::Background>& list) {
+  auto measure = [&dir] {
+    std::error_code ignored;
+    std::filesystem::create_directories(dir, ignored);
+    return folder_bytes(dir);
+  };
+  std::uintmax_t held = co_await run_blocking(engine.run_time().blocking_pool(), std::move(measure));
+  for (const store::Background& background : list) {
+    if (background.day) {
+      const Downloads next = co_await download_picture(engine, dir, *background.day, held);
+      if (next == Downloads::kFolderFull) co_return;
+    }
+    if (background.night) {
+      const Downloads next = co_await download_picture(engine, dir, *background.night, held);
+      if (next == Downloads::kFolderFull) co_return;
+    }
+  }
 }
 
 }  // namespace
@@ -57,14 +99,7 @@ asio::awaitable<void> refresh_backgrounds(Engine& engine, bool force) {
   auto list = services::read_backgrounds_reply(reply->status, reply->body);
   if (!list) co_return;
 
-  if (const auto dir = engine.backgrounds_dir()) {
-    std::error_code ignored;
-    std::filesystem::create_directories(*dir, ignored);
-    for (const store::Background& background : *list) {
-      if (background.day) co_await download_picture(engine, *dir, *background.day);
-      if (background.night) co_await download_picture(engine, *dir, *background.night);
-    }
-  }
+  if (const auto dir = engine.backgrounds_dir()) co_await download_pictures(engine, *dir, *list);
 
   engine.with_store([&](store::StoreState& state) {
     state.data.backgrounds = std::move(*list);

@@ -18,9 +18,12 @@ inline constexpr std::chrono::seconds kBackgroundsRequestTimeout{15};
 inline constexpr std::string_view kBackgroundsPath = "/client/location-backgrounds";
 // A larger picture is cut off while it arrives and never written.
 inline constexpr std::size_t kLargestPictureBytes = 8'388'608;
+// Pictures are never deleted, so a service that keeps renaming them would fill the disk: no
+// download starts once the folder holds this much, and none is written that would pass it.
+inline constexpr std::uintmax_t kPicturesFolderLimitBytes = 268'435'456;
 
 // Asks when forced or when the list is 24 h old or missing; then downloads, one at a time, the
-// day and night pictures that are not cached yet and stores the new list. Without a cache folder
+// day and night pictures that are not cached yet (until the folder is full) and stores the new list. Without a cache folder
 // the list is stored and nothing is downloaded.
 asio::awaitable<void> refresh_backgrounds(Engine& engine, bool force);
 

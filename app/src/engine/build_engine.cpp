@@ -22,6 +22,7 @@ Result<std::shared_ptr<Engine>, std::string> build_engine(RunTime& run_time, con
       .test_tls = std::move(start.test_tls),
       .latency_probe = std::move(start.latency_probe),
       .helper_timeouts = start.helper_timeouts,
+      .helper_user_id = start.helper_user_id,
       .host_resolver = std::move(start.host_resolver),
   });
 }

@@ -30,6 +30,7 @@ struct EngineStart {
   api::TestTlsOptions test_tls;
   ProbeFn latency_probe;  // tests only
   HelperSocketTimeouts helper_timeouts;  // tests only
+  uid_t helper_user_id = kDaemonUserId;  // tests only
   std::unique_ptr<services::HostResolver> host_resolver;  // tests only
 };
 

@@ -48,7 +48,8 @@ asio::awaitable<Result<Fetched, CatalogSyncFailure>> fetch_catalog(Engine& engin
     api::ApiRequest request{.timeout = kCatalogRequestTimeout,
                             .method = api::HttpMethod::kPost,
                             .path = std::string(kCatalogPath),
-                            .token = token->text};
+                            .token = token->text,
+                            .max_reply_bytes = kCatalogReplyLimitBytes};
     auto reply = co_await engine.api().api_request(std::move(request));
     if (!reply) {
       if (const auto& text = reply.error().text) {

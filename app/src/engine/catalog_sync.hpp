@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@ class Engine;
 
 inline constexpr std::string_view kCatalogPath = "/api/v2/configs/bootstrap";
 inline constexpr std::chrono::seconds kCatalogRequestTimeout{60};
+// Every configuration of the subscription in one reply: the one call allowed past the usual 4 MiB.
+inline constexpr std::size_t kCatalogReplyLimitBytes = 32 << 20;
 // The client's one log line, written only when the catalogue request got no reply at all.
 inline constexpr std::string_view kCatalogUnreachableLine = "zorv-vpn: catalogue unreachable: ";
 

@@ -42,7 +42,7 @@ Engine::Engine(Token, EngineParts parts, std::unique_ptr<api::HttpClient> probe_
     : run_time_(parts.run_time),
       clock_(parts.clock),
       paths_(std::move(parts.paths)),
-      helper_client_(paths_.helper_socket, parts.helper_timeouts),
+      helper_client_(paths_.helper_socket, parts.helper_timeouts, parts.helper_user_id),
       api_(std::move(parts.api)),
       probe_client_(std::move(probe_client)),
       download_client_(std::move(download_client)),

@@ -68,6 +68,8 @@ struct EngineParts {
   ProbeFn latency_probe;
   // Tests only: shorter socket time-outs for the daemon's requests.
   HelperSocketTimeouts helper_timeouts;
+  // Tests only: the user their fake daemon runs as.
+  uid_t helper_user_id = kDaemonUserId;
   // Tests only: the name resolver of the IP-country look-ups (the system's when none).
   std::unique_ptr<services::HostResolver> host_resolver;
 };

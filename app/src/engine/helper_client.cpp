@@ -80,12 +80,15 @@ Result<UniqueFd> connect_helper_socket(const std::filesystem::path& socket_path,
   return fd;
 }
 
-HelperClient::HelperClient(std::filesystem::path socket_path, HelperSocketTimeouts timeouts)
-    : socket_path_(std::move(socket_path)), timeouts_(timeouts) {}
+HelperClient::HelperClient(std::filesystem::path socket_path, HelperSocketTimeouts timeouts, uid_t daemon_user)
+    : socket_path_(std::move(socket_path)), timeouts_(timeouts), daemon_user_(daemon_user) {}
 
 HelperCallResult HelperClient::send_helper_request(const helper_protocol::HelperRequest& request) const {
   Result<UniqueFd> socket = connect_helper_socket(socket_path_, timeouts_);
   if (!socket) return socket.error();
+  if (request.command == helper_protocol::HelperCommand::kStart && peer_user_id(socket->get()) != daemon_user_) {
+    return unavailable(std::string(kNotRootMessage));
+  }
   {
     // A start carries the opened configuration: the line lives only in this buffer, wiped when
     // it goes, whether or not the send succeeded.

@@ -3,6 +3,8 @@
 // a message the page shows; a reply with "ok" false is an answer, not a failure.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string_view>
@@ -24,6 +26,11 @@ inline constexpr std::string_view kWriteZeroMessage = "failed to write whole buf
 inline constexpr std::string_view kReplyNotUtf8Message = "stream did not contain valid UTF-8";
 inline constexpr std::string_view kMalformedReplyMessage = "malformed helper response";
 inline constexpr std::string_view kCallPanickedMessage = "helper call panicked";
+inline constexpr std::string_view kNotRootMessage = "helper socket is not served by root";
+
+// Who must be at the other end before a start request (the opened configuration) is sent: the
+// daemon runs as root, and a socket anyone else serves is not the daemon.
+inline constexpr uid_t kDaemonUserId = 0;
 
 // Each receive and each send waits at most this long: a silent daemon ties up one blocking-pool
 // thread for 40 s, never a worker.
@@ -41,10 +48,12 @@ Result<UniqueFd> connect_helper_socket(const std::filesystem::path& socket_path,
 
 class HelperClient {
  public:
+  // daemon_user: kDaemonUserId except in tests, whose fake daemon runs as the test's own user.
   explicit HelperClient(std::filesystem::path socket_path = std::filesystem::path(helper_protocol::kSocketPath),
-                        HelperSocketTimeouts timeouts = {});
+                        HelperSocketTimeouts timeouts = {}, uid_t daemon_user = kDaemonUserId);
 
-  // The whole exchange, blocking: no retry, no limit beyond the two socket time-outs.
+  // The whole exchange, blocking: no retry, no limit beyond the two socket time-outs. A start
+  // request is sent only when the kernel names daemon_user as the socket's peer.
   HelperCallResult send_helper_request(const helper_protocol::HelperRequest& request) const;
 
   // send_helper_request on `pool`; anything thrown there becomes "helper call panicked".
@@ -55,6 +64,7 @@ class HelperClient {
  private:
   std::filesystem::path socket_path_;
   HelperSocketTimeouts timeouts_;
+  uid_t daemon_user_;
 };
 
 }  // namespace zorv::engine

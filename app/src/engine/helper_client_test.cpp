@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -57,7 +58,7 @@ TEST_F(HelperClientTest, NoSocketFailsWithTheSystemText) {
 
 TEST_F(HelperClientTest, RequestLinesAreByteExact) {
   FakeHelper helper{socket_path_};
-  const HelperClient client{socket_path_};
+  const HelperClient client{socket_path_, {}, ::geteuid()};
   const auto envelope = nlohmann::json::parse(R"({"transport":"x","config":{"b":1,"a":[2]}})");
   ASSERT_TRUE(client.send_helper_request(HelperRequest::status()));
   const auto started = client.send_helper_request(HelperRequest::start_with(envelope, "attempt-1", {}));
@@ -166,7 +167,7 @@ TEST_F(HelperClientTest, DefaultTimeoutsAreSetOnTheSocket) {
 TEST_F(HelperClientTest, DaemonThatNeverReadsFailsWithTheSendTimeout) {
   std::filesystem::create_directories(socket_path_.parent_path());
   const UniqueFd listener = listen_at(socket_path_);  // connections wait in the backlog, unread
-  const auto result = HelperClient{socket_path_, kShortTimeouts}.send_helper_request(large_start());
+  const auto result = HelperClient{socket_path_, kShortTimeouts, ::geteuid()}.send_helper_request(large_start());
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().detail, os_error_text(EAGAIN));
 }
@@ -175,11 +176,36 @@ TEST_F(HelperClientTest, DaemonThatClosesEarlyIsAnErrorNotASignal) {
   std::filesystem::create_directories(socket_path_.parent_path());
   const UniqueFd listener = listen_at(socket_path_);
   std::thread closer{[&] { UniqueFd accepted{::accept(listener.get(), nullptr, nullptr)}; }};
-  const auto result = HelperClient{socket_path_}.send_helper_request(large_start());
+  const auto result = HelperClient{socket_path_, {}, ::geteuid()}.send_helper_request(large_start());
   closer.join();
   ASSERT_FALSE(result);
   const std::string detail = result.error().detail;
   EXPECT_TRUE(detail == os_error_text(EPIPE) || detail == os_error_text(ECONNRESET)) << detail;
+}
+
+// The start request carries the opened configuration: it goes only to a socket whose peer the
+// kernel names as the daemon's user. Status and stop reveal nothing and are sent to any peer.
+TEST_F(HelperClientTest, StartGoesOnlyToTheDaemonsUser) {
+  FakeHelper helper{socket_path_};
+  const HelperClient other_user{socket_path_, {}, ::geteuid() + 1};
+  const auto envelope = nlohmann::json::parse(R"({"transport":"x","config":{"secret":"s"}})");
+
+  const auto refused = other_user.send_helper_request(HelperRequest::start_with(envelope, "attempt-1", {}));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, HelperCallCode::kHelperUnavailable);
+  EXPECT_EQ(refused.error().detail, kNotRootMessage);
+
+  ASSERT_TRUE(other_user.send_helper_request(HelperRequest::status()));
+  ASSERT_TRUE(HelperClient(socket_path_, {}, ::geteuid())
+                  .send_helper_request(HelperRequest::start_with(envelope, "attempt-2", {})));
+  std::vector<std::string> lines;  // the refused connection closed without a byte
+  for (const std::string& line : helper.request_lines()) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "{\"cmd\":\"status\"}\n");
+  EXPECT_NE(lines[1].find("attempt-2"), std::string::npos);
+  EXPECT_EQ(kDaemonUserId, 0u);
 }
 
 TEST(EngineCallHelper, RunsTheExchangeOnTheBlockingPool) {

@@ -19,7 +19,7 @@ asio::awaitable<std::optional<store::ReferralSummary>> fetch_referral_summary(En
     auto reply = co_await engine.api().api_request(std::move(request));
     if (!reply || !services::is_accepted_referral_reply(*reply)) continue;
 
-    const store::ReferralSummary summary = services::read_referral_summary(reply->body);
+    const store::ReferralSummary summary = services::read_referral_summary(*reply);
     engine.with_store([&](store::StoreState& state) {
       state.data.referral = summary;
       (void)store::save_store(state);

@@ -29,6 +29,8 @@ TEST(ReferralSummary, FirstAcceptedPathIsStored) {
        std::nullopt, earlier, store::ReferralSummary{1, 7}, 1},
       {"figures not integers", FakeReply::with(200, R"({"ok":true,"successfulReferrals":"3","bonusDaysEarned":2})"),
        std::nullopt, earlier, store::ReferralSummary{0, 0}, 1},
+      {"a repeated key", FakeReply::with(200, R"({"ok":true,"successfulReferrals":3,"successfulReferrals":4})"),
+       FakeReply::with(200, R"({"ok":true,"successfulReferrals":9})"), earlier, store::ReferralSummary{0, 0}, 1},
       {"ok missing, then 401: the stored figures", FakeReply::with(200, R"({"successfulReferrals":9})"),
        FakeReply::with(401), earlier, earlier, 2},
       {"unreachable after an earlier success", closed, closed, earlier, earlier, 2},

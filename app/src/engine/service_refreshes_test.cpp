@@ -131,6 +131,58 @@ TEST(BackgroundsRefresh, APictureOverTheLimitIsNotWritten) {
   }
 }
 
+// A folder already holding (nearly) 256 MiB gets no more pictures: one that would pass the limit
+// is not written and ends the downloads, and a full folder starts none.
+TEST(BackgroundsRefresh, TheFolderStopsGrowingAt256MiB) {
+  struct Case {
+    const char* name;
+    std::uintmax_t held;
+    std::size_t want_downloads;
+    bool want_first_written;
+  };
+  const Case cases[] = {
+      {"room for the first picture only", kPicturesFolderLimitBytes - 10, 2, true},
+      {"room for none", kPicturesFolderLimitBytes - 5, 1, false},
+      {"full", kPicturesFolderLimitBytes, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RefreshBed r;
+    const std::filesystem::path dir = *r.engine->backgrounds_dir();
+    std::filesystem::create_directories(dir);
+    std::ofstream{dir / "old.webp"};
+    std::filesystem::resize_file(dir / "old.webp", c.held);  // sparse: the size is what counts
+    const std::string first = "https://" + kDownloadHost + "/first.webp";
+    const std::string second = "https://" + kDownloadHost + "/second.webp";
+    r.service.on("GET", "/client/location-backgrounds", FakeReply::with(200, backgrounds_reply(first, second).dump()));
+    r.downloads.on("GET", "/first.webp", FakeReply::with(200, "8 bytes!"));
+    r.downloads.on("GET", "/second.webp", FakeReply::with(200, "8 bytes!"));
+
+    r.bed.run(refresh_backgrounds(*r.engine, false));
+
+    EXPECT_EQ(r.downloads.request_count(), c.want_downloads);
+    EXPECT_EQ(std::filesystem::exists(dir / "first.webp"), c.want_first_written);
+    EXPECT_FALSE(std::filesystem::exists(dir / "second.webp"));
+    EXPECT_EQ(r.data().backgrounds.size(), 1u);  // the list is stored all the same
+  }
+}
+
+TEST(BackgroundsRefresh, AtMost200NodesAreKeptAndFetched) {
+  RefreshBed r;
+  json nodes = json::array();
+  for (int i = 0; i < 201; ++i) {
+    nodes.push_back({{"name", "n" + std::to_string(i)}, {"day", "https://" + kDownloadHost + "/p" + std::to_string(i) + ".webp"}});
+  }
+  r.service.on("GET", "/client/location-backgrounds",
+               FakeReply::with(200, json{{"schemaVersion", 1}, {"nodes", nodes}}.dump()));
+
+  r.bed.run(refresh_backgrounds(*r.engine, false));
+
+  EXPECT_EQ(r.data().backgrounds.size(), 200u);
+  EXPECT_EQ(r.downloads.request_count(), 200u);  // each a 404 here, so nothing is written
+  for (const testing::RecordedRequest& request : r.downloads.requests()) EXPECT_NE(request.target, "/p200.webp");
+}
+
 TEST(BackgroundsRefresh, WithoutACacheFolderNothingIsDownloaded) {
   RefreshBed r{{}, false};
   r.service.on("GET", "/client/location-backgrounds",

@@ -11,7 +11,7 @@
 namespace zorv::engine {
 namespace {
 
-// The usable items of the first 2xx reply; empty when no path gave one.
+// The usable items of the first 2xx reply, whatever its body; empty when no path gave one.
 asio::awaitable<std::vector<store::TelegramProxy>> fetch_telegram_proxies(Engine& engine) {
   for (const std::string_view path : services::kTelegramProxyPaths) {
     api::ApiRequest request;
@@ -19,6 +19,8 @@ asio::awaitable<std::vector<store::TelegramProxy>> fetch_telegram_proxies(Engine
     request.path = std::string(path);
     auto reply = co_await engine.api().api_request(std::move(request));
     if (reply && services::is_success(reply->status)) co_return services::read_telegram_proxies(reply->body);
+    // A 2xx whose body is not JSON still ends the fetching: it holds no usable item.
+    if (!reply && !reply.error().text && services::is_success(reply.error().status)) break;
   }
   co_return std::vector<store::TelegramProxy>{};
 }

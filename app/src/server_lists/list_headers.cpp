@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <limits>
+#include <map>
+#include <string>
+#include <utility>
 
 #include "json/json_guard.hpp"
 #include "server_lists/list_base64.hpp"
@@ -13,8 +16,6 @@ namespace {
 constexpr std::string_view kBase64Prefix = "base64:";
 constexpr std::string_view kExpireName = "expire";
 constexpr std::int64_t kMsPerSecond = 1000;
-// Header objects are flat; anything deeper is not one of ours.
-constexpr std::size_t kMaxHeaderJsonDepth = 8;
 
 bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
@@ -34,12 +35,68 @@ std::optional<std::int64_t> read_signed_decimal(std::string_view text) {
   return number;
 }
 
-std::optional<nlohmann::json> header_object(std::string_view value, std::optional<std::size_t> max_bytes) {
+using Members = std::map<std::string, nlohmann::json>;
+
+// The members of a top-level object, in key order (a repeated key keeps its last value). Only the
+// members' own values matter, so anything nested stands in as an empty object whatever its depth:
+// one deep member cannot cost the others.
+class TopLevelMembers {
+ public:
+  bool null() { return put(nullptr); }
+  bool boolean(bool v) { return put(v); }
+  bool number_integer(nlohmann::json::number_integer_t v) { return put(v); }
+  bool number_unsigned(nlohmann::json::number_unsigned_t v) { return put(v); }
+  bool number_float(nlohmann::json::number_float_t v, const std::string&) { return put(v); }
+  bool string(std::string& v) { return put(std::move(v)); }
+  bool binary(nlohmann::json::binary_t&) { return false; }
+  bool start_object(std::size_t) {
+    if (depth_ == 0) is_object_ = true;
+    return open();
+  }
+  bool start_array(std::size_t) { return depth_ > 0 && open(); }  // a top-level array is no header object
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(std::string& k) {
+    if (depth_ == 1) key_ = std::move(k);
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+  std::optional<Members> take() { return is_object_ ? std::optional<Members>(std::move(members_)) : std::nullopt; }
+
+ private:
+  bool put(nlohmann::json value) {
+    if (depth_ == 0) return false;  // a top-level scalar
+    if (depth_ == 1) members_.insert_or_assign(key_, std::move(value));
+    return true;
+  }
+  bool open() {
+    if (depth_ == 1) members_.insert_or_assign(key_, nlohmann::json::object());
+    ++depth_;
+    return true;
+  }
+  bool close() {
+    --depth_;
+    return true;
+  }
+
+  std::size_t depth_ = 0;
+  bool is_object_ = false;
+  std::string key_;
+  Members members_;
+};
+
+std::optional<Members> header_object(std::string_view value, std::optional<std::size_t> max_bytes) {
   const std::optional<std::string> text = header_text(value);
   if (!text || (max_bytes && text->size() > *max_bytes)) return std::nullopt;
-  std::optional<nlohmann::json> parsed = json::parse_json_text(*text, kMaxHeaderJsonDepth);
-  if (!parsed || !parsed->is_object()) return std::nullopt;
-  return parsed;
+  if (json::check_json_text(*text, std::nullopt)) return std::nullopt;
+  TopLevelMembers members;
+  try {
+    if (!nlohmann::json::sax_parse(*text, &members, nlohmann::json::input_format_t::json, true)) return std::nullopt;
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
+  }
+  return members.take();
 }
 
 }  // namespace
@@ -77,10 +134,10 @@ std::string read_list_access(std::string_view value) { return text::to_ascii_low
 
 std::map<std::string, std::string> read_node_tiers(std::string_view value) {
   std::map<std::string, std::string> tiers;
-  const std::optional<nlohmann::json> object = header_object(value, std::nullopt);
+  const std::optional<Members> object = header_object(value, std::nullopt);
   if (!object) return tiers;
   std::size_t looked_at = 0;
-  for (const auto& [key, member] : object->items()) {
+  for (const auto& [key, member] : *object) {
     if (looked_at++ == kMaxNodeTierMembers) break;
     if (!member.is_string() || text::count_scalars(key) > kMaxNodeTierKeyScalars) continue;
     std::string tier = text::to_ascii_upper(member.get_ref<const std::string&>());
@@ -91,10 +148,10 @@ std::map<std::string, std::string> read_node_tiers(std::string_view value) {
 
 std::map<std::string, bool> read_node_selection(std::string_view value) {
   std::map<std::string, bool> selection;
-  const std::optional<nlohmann::json> object = header_object(value, kMaxNodeSelectionBytes);
+  const std::optional<Members> object = header_object(value, kMaxNodeSelectionBytes);
   if (!object) return selection;
   std::size_t looked_at = 0;
-  for (const auto& [key, member] : object->items()) {
+  for (const auto& [key, member] : *object) {
     if (looked_at++ == kMaxNodeSelectionMembers) break;
     const std::size_t key_scalars = text::count_scalars(key);
     if (!member.is_boolean() || key_scalars == 0 || key_scalars > kMaxNodeSelectionKeyScalars) continue;

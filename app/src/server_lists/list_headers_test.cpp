@@ -70,6 +70,18 @@ TEST(NodeHeaders, MemberLimitsAndKeyLengths) {
   EXPECT_TRUE(read_node_selection(large).empty()) << "a text over 32768 bytes is not read";
 }
 
+// A member nested deeper than any header needs is simply not a tier or a flag; the others stay.
+TEST(NodeHeaders, ADeepMemberCostsOnlyItself) {
+  const std::string deep = std::string(300, '[') + std::string(300, ']');
+  EXPECT_EQ(read_node_tiers(R"({"a":"VIP","b":)" + deep + R"(,"c":"premium"})"),
+            (std::map<std::string, std::string>{{"a", "VIP"}, {"c", "PREMIUM"}}));
+  EXPECT_EQ(read_node_selection(R"({"a":true,"b":{"x":)" + deep + R"(},"c":false})"),
+            (std::map<std::string, bool>{{"a", true}, {"c", false}}));
+  EXPECT_TRUE(read_node_tiers(deep).empty());
+  EXPECT_TRUE(read_node_selection(R"("VIP")").empty());
+  EXPECT_TRUE(read_node_selection(R"({"a":true)").empty()) << "a broken text is no object";
+}
+
 TEST(DecodeListBase64, LenientAlphabetAndWhiteSpace) {
   EXPECT_EQ(decode_list_base64(" aGk_\r\n P\u00A0g== "), std::optional<std::string>("hi?>"));
   EXPECT_EQ(decode_list_base64("/w=="), std::nullopt) << "the bytes must be UTF-8";

@@ -51,8 +51,11 @@ TEST(ReferralReply, Figures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body);
-    EXPECT_EQ(write_referral_summary(read_referral_summary(nlohmann::json::parse(c.body))), c.want);
+    EXPECT_EQ(write_referral_summary(read_referral_summary({200, nlohmann::json::parse(c.body)})), c.want);
   }
+  // The body as parsed kept the last of a repeated key; the reply says it repeated one.
+  const api::ApiReply repeated{200, nlohmann::json::parse(R"({"ok":true,"successfulReferrals":4})"), true};
+  EXPECT_EQ(write_referral_summary(read_referral_summary(repeated)), R"({"successfulReferrals":0,"bonusDaysEarned":0})");
   EXPECT_EQ(write_referral_summary(std::nullopt), "null");
 }
 

@@ -10,8 +10,9 @@ bool is_accepted_referral_reply(const api::ApiReply& reply) {
   return is_success(reply.status) && ok.is_boolean() && ok.get<bool>();
 }
 
-store::ReferralSummary read_referral_summary(const nlohmann::json& body) {
-  auto summary = store::read_json_value_as<store::ReferralSummary>(body);
+store::ReferralSummary read_referral_summary(const api::ApiReply& reply) {
+  if (reply.repeats_a_key) return {};
+  auto summary = store::read_json_value_as<store::ReferralSummary>(reply.body);
   return summary ? *summary : store::ReferralSummary{};
 }
 

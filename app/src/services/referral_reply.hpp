@@ -15,8 +15,8 @@ inline constexpr std::string_view kReferralPaths[] = {"/api/referrals/me", "/ref
 // A 2xx whose body is an object with "ok": true.
 bool is_accepted_referral_reply(const api::ApiReply& reply);
 
-// The two figures; a missing one is 0, and a body whose figures do not read (not an integer in the
-// signed 64-bit range) gives 0 for both.
-store::ReferralSummary read_referral_summary(const nlohmann::json& body);
+// The two figures; a missing one is 0, and a body that does not read (a figure that is not an
+// integer in the signed 64-bit range, a repeated key) gives 0 for both.
+store::ReferralSummary read_referral_summary(const api::ApiReply& reply);
 
 }  // namespace zorv::services

@@ -12,6 +12,8 @@ inline constexpr std::string_view kDataDirName = "zorv-vpn";
 inline constexpr std::string_view kStoreFileName = "store.json";
 inline constexpr std::string_view kVaultKeyFileName = "vault.key";
 inline constexpr std::string_view kDeviceIdFileName = "device-id";
+// Where a device-id file whose text is no identifier is kept before a new one is written.
+inline constexpr std::string_view kInvalidDeviceIdFileName = "device-id.invalid";
 
 // The data directory the environment names, without touching the file system.
 std::filesystem::path choose_data_dir(const sys::Environment& environment);

@@ -36,6 +36,7 @@ std::vector<Background> parse_backgrounds(const nlohmann::json& nodes) {
   std::vector<Background> out;
   if (!nodes.is_array()) return out;
   for (const nlohmann::json& node : nodes) {
+    if (out.size() == kMaxBackgroundNodes) break;
     if (auto background = parse_background(node)) out.push_back(std::move(*background));
   }
   return out;

@@ -1,6 +1,7 @@
 // The location photos that the service announced, stored and read from its replies alike.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -44,7 +45,11 @@ ZORV_STORE_DECLARE_CODEC(Background);
 // One element of a reply's `nodes`, by the store's field rules (a repeated key has kept its last
 // value in the parsed reply). The caller skips an element that fails.
 Result<Background> parse_background(const nlohmann::json& value);
-// Every element of `nodes` that reads, in order; a failing element is dropped, not the rest.
+// A location list is a few dozen places; each node may cost two downloads.
+inline constexpr std::size_t kMaxBackgroundNodes = 200;
+
+// The elements of `nodes` that read, in order, up to kMaxBackgroundNodes of them; a failing
+// element is dropped, not the rest.
 std::vector<Background> parse_backgrounds(const nlohmann::json& nodes);
 Result<PhotoMap> parse_photo_variants(const nlohmann::json& value);
 

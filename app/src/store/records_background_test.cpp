@@ -57,5 +57,14 @@ TEST(BackgroundForm, ReplyElementsThatFailAreDropped) {
   EXPECT_EQ(parse_photo_variants(nlohmann::json::object())->size(), 0u);
 }
 
+TEST(BackgroundForm, AtMost200NodesAreTaken) {
+  nlohmann::json nodes = nlohmann::json::array({5});  // one that does not read, then 250 that do
+  for (int i = 0; i < 250; ++i) nodes.push_back({{"name", "n" + std::to_string(i)}});
+  const std::vector<Background> read = parse_backgrounds(nodes);
+  ASSERT_EQ(read.size(), kMaxBackgroundNodes);
+  EXPECT_EQ(read.front().name, "n0");
+  EXPECT_EQ(read.back().name, "n199");
+}
+
 }  // namespace
 }  // namespace zorv::store

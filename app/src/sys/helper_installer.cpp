@@ -52,16 +52,17 @@ int copy_program(const std::string& source, const std::string& target) {
 
 Error failed(std::string text) { return Error{InstallerCode::kInstallFailed, std::move(text)}; }
 
-Status copy_and_run(const std::string& source_dir, const std::string& scratch, ProcessRunner& runner) {
+Status copy_and_run(const std::string& source_dir, const std::string& scratch, ProcessRunner& runner,
+                    std::string_view pkexec) {
   for (std::string_view program : {kHelperProgramName, kSingBoxProgramName}) {
     if (const int error = copy_program(join(source_dir, program), join(scratch, program)); error != 0) {
       return failed(std::string{program} + ": " + os_error_text(error));
     }
   }
-  ProcessCommand pkexec{.program = "pkexec",
-                        .args = {join(scratch, kHelperProgramName), "install", scratch},
-                        .search_path = true};
-  const auto ran = runner.run(pkexec);
+  ProcessCommand command{.program = std::string(pkexec),
+                         .args = {join(scratch, kHelperProgramName), "install", scratch},
+                         .search_path = false};
+  const auto ran = runner.run(command);
   if (!ran) return failed(ran.error().detail);
   // Dismissed, refused or a failed install as root: the exit status is all that comes back.
   if (!ran->status.success()) return Error{InstallerCode::kInstallCancelled, describe_exit_status(ran->status)};
@@ -87,13 +88,14 @@ std::string installer_temp_dir(const Environment& environment) {
   return *dir;
 }
 
-Status run_helper_installer(std::string_view mount_dir, std::string_view temp_dir, ProcessRunner& runner) {
+Status run_helper_installer(std::string_view mount_dir, std::string_view temp_dir, ProcessRunner& runner,
+                            std::string_view pkexec) {
   const std::string source_dir = join(mount_dir, kAppImageProgramsDir);
   const std::string scratch = join(temp_dir, std::string{kScratchPrefix} + random_uuid_v4());
   // mkdir refuses an existing name, link or not: the directory is ours and private.
   if (::mkdir(scratch.c_str(), 0700) != 0) return failed(os_error_text(errno));
 
-  Status outcome = copy_and_run(source_dir, scratch, runner);
+  Status outcome = copy_and_run(source_dir, scratch, runner, pkexec);
   std::error_code ignored;
   std::filesystem::remove_all(scratch, ignored);
   return outcome;

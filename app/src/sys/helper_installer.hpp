@@ -32,6 +32,9 @@ inline constexpr std::string_view kAppImageProgramsDir = "usr/lib/zorv-vpn";
 inline constexpr std::string_view kHelperProgramName = "zorv-vpn-helper";
 inline constexpr std::string_view kSingBoxProgramName = "sing-box";
 inline constexpr std::string_view kScratchPrefix = "zorv-vpn-install-";
+// By its absolute path: a search of PATH would let whatever the user's PATH names first ask for
+// the administrator's password.
+inline constexpr std::string_view kPkexecPath = "/usr/bin/pkexec";
 
 // APPDIR, the AppImage runtime's mount directory. Unset, not UTF-8, empty or relative is no
 // AppImage: a relative one would make pkexec run whatever the working directory holds.
@@ -42,9 +45,10 @@ std::string installer_temp_dir(const Environment& environment);
 
 // Copies the daemon, then sing-box (each keeping its permission bits) from <mount>/usr/lib/zorv-vpn
 // into <temp>/zorv-vpn-install-<uuid>, made 0700 and exclusively, so no other account can swap the
-// program before root runs it; runs `pkexec <scratch>/zorv-vpn-helper install <scratch>` with the
+// program before root runs it; runs `<pkexec> <scratch>/zorv-vpn-helper install <scratch>` with the
 // program's own streams and no time limit; removes the scratch directory on every path. Blocks
-// while pkexec runs: call it on the blocking pool.
-Status run_helper_installer(std::string_view mount_dir, std::string_view temp_dir, ProcessRunner& runner);
+// while pkexec runs: call it on the blocking pool. Tests pass a stand-in pkexec.
+Status run_helper_installer(std::string_view mount_dir, std::string_view temp_dir, ProcessRunner& runner,
+                            std::string_view pkexec = kPkexecPath);
 
 }  // namespace zorv::sys

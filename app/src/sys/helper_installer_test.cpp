@@ -68,7 +68,9 @@ class HelperInstallerTest : public ::testing::Test {
   fs::path log_path() const { return root_ / "pkexec.log"; }
   bool temp_dir_is_empty() const { return fs::is_empty(temp_dir()); }
 
-  Status install() { return run_helper_installer(mount_dir().string(), temp_dir().string(), runner_); }
+  Status install() {
+    return run_helper_installer(mount_dir().string(), temp_dir().string(), runner_, (root_ / "bin/pkexec").string());
+  }
 
   zorv::testing::TempRoot root_;
   PosixProcessRunner runner_;
@@ -128,6 +130,15 @@ TEST_F(HelperInstallerTest, FailuresAnswerTheirTextsAndLeaveNothingBehind) {
     EXPECT_EQ(fs::exists(log_path()), c.want_pkexec_ran);
     EXPECT_TRUE(temp_dir_is_empty());
   }
+}
+
+// pkexec is run by its absolute path: one that PATH names first is never asked.
+TEST_F(HelperInstallerTest, PkexecOnThePathIsNeverRun) {
+  ASSERT_NE(kPkexecPath, (root_ / "bin/pkexec").string());
+  EXPECT_TRUE(kPkexecPath.starts_with("/"));
+  (void)run_helper_installer(mount_dir().string(), temp_dir().string(), runner_);
+  EXPECT_FALSE(fs::exists(log_path()));
+  EXPECT_TRUE(temp_dir_is_empty());
 }
 
 TEST_F(HelperInstallerTest, MissingTemporaryDirectoryIsTheSystemsText) {

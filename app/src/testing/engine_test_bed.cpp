@@ -1,5 +1,7 @@
 #include "testing/engine_test_bed.hpp"
 
+#include <unistd.h>
+
 #include <asio/ip/tcp.hpp>
 
 #include <fstream>
@@ -100,6 +102,7 @@ std::shared_ptr<engine::Engine> EngineTestBed::make_engine(store::StoreData data
                                          .test_tls = tls(),
                                          .latency_probe = {},
                                          .helper_timeouts = helper_timeouts_,
+                                         .helper_user_id = ::geteuid(),
                                      });
   if (!engine) throw std::runtime_error("cannot build the engine: " + engine.error());
   return std::move(*engine);

@@ -1,5 +1,5 @@
 // The split tunnelling screen: the switch, the chosen apps, the region's recommendation and the picker.
-import { useState } from "preact/hooks";
+import { useRef, useState } from "preact/hooks";
 import { Icon } from "../../ui/icons";
 import { SearchField } from "../../ui/SearchField";
 import { SwitchRow } from "../../ui/SwitchRow";
@@ -13,6 +13,18 @@ export default function AppsView({ snapshot, t, locale, commands, onRun }: AppsV
   const [search, setSearch] = useState("");
   const [pickerOpen, setPickerOpen] = useState(false);
   const matching = chosenMatching(apps, search);
+  // One answer at a time: a second press before the first is saved would answer a closed question.
+  const answering = useRef(false);
+  const [isAnswering, setAnswering] = useState(false);
+  const answer = (accept: boolean) => {
+    if (answering.current) return;
+    answering.current = true;
+    setAnswering(true);
+    void onRun(() => commands.answerSplitRecommendation(accept)).finally(() => {
+      answering.current = false;
+      setAnswering(false);
+    });
+  };
 
   return (
     <div class="apps-view">
@@ -25,10 +37,10 @@ export default function AppsView({ snapshot, t, locale, commands, onRun }: AppsV
           <p>{t("linux.apps.recommendMessage", recommendation.length)}</p>
           <p class="small-note">{recommendation.map((app) => app.name).join(", ")}</p>
           <div class="row-buttons start">
-            <button type="button" class="button primary small" onClick={() => onRun(() => commands.answerSplitRecommendation(true))}>
+            <button type="button" class="button primary small" disabled={isAnswering} onClick={() => answer(true)}>
               {t("macApps.recommend.accept")}
             </button>
-            <button type="button" class="button secondary small" onClick={() => onRun(() => commands.answerSplitRecommendation(false))}>
+            <button type="button" class="button secondary small" disabled={isAnswering} onClick={() => answer(false)}>
               {t("macApps.recommend.decline")}
             </button>
           </div>

@@ -11,7 +11,7 @@ packages=(
   dbus-daemon gnome-keyring python3-dbus python3-gi python3-cryptography
   python3-pil chromium fonts-noto-color-emoji fonts-noto-core fonts-noto-cjk
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
-  xvfb xauth imagemagick fonts-dejavu-core xclip xdotool
+  xvfb xauth imagemagick fonts-dejavu-core xdotool
 )
 
 # The page is built with Node; a machine that already has `node` keeps it (Debian's is the fallback).

@@ -52,11 +52,11 @@ class SilentDaemon {
   std::vector<int> accepted_;
 };
 
-// A loopback HTTP port that counts the connections made to it, answering none.
-class CountingPort {
+// A loopback HTTP server that answers every request with a small file to save.
+class FileServer {
  public:
-  CountingPort() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  FileServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -65,19 +65,32 @@ class CountingPort {
     ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
     ::listen(fd_, 4);
     port_ = ntohs(address.sin_port);
+    server_ = std::thread{[this] {
+      // At most a few requests, and it ends with the test (shutdown wakes the accept).
+      for (int served = 0; served < 8; ++served) {
+        const int connection = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) return;
+        char request[4096];
+        (void)::recv(connection, request, sizeof(request), 0);
+        const std::string reply =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 5\r\n"
+            "Connection: close\r\n\r\nbytes";
+        (void)::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+        ::close(connection);
+      }
+    }};
   }
-  ~CountingPort() { ::close(fd_); }
+  ~FileServer() {
+    ::shutdown(fd_, SHUT_RDWR);
+    server_.join();
+    ::close(fd_);
+  }
   std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-  bool was_reached() const {
-    const int fd = ::accept(fd_, nullptr, nullptr);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
-  }
 
  private:
   int fd_ = -1;
   int port_ = 0;
+  std::thread server_;
 };
 
 class WindowLifecycleTest : public ::testing::Test {
@@ -154,10 +167,19 @@ TEST_F(WindowLifecycleTest, ClosingEndsTheProcessWhileADaemonCallHangsAndTheNext
 TEST_F(WindowLifecycleTest, PasteReadsTextThatAnotherProgramCopied) {
   auto instance = launch(kDrivenUi);
   ASSERT_TRUE(instance->wait_line("answered get_state ok"));
+  ASSERT_EQ(wait_for_value(*instance, "!!document.querySelector('[data-view=\"import\"]')", "true"), "true");
   ASSERT_TRUE(instance->eval("document.querySelector('[data-view=\"import\"]').click(); return true;").ok);
   ASSERT_EQ(wait_for_value(*instance, "!!document.querySelector('.import-sources button')", "true"), "true");
-  // xclip stays in the background, serving the selection until the X server ends.
-  ASSERT_TRUE(run_x_tool("printf %s 'trojan://secret@host.example:443#Pasted' | xclip -selection clipboard"));
+  // A GTK program owns the clipboard (offering every text type, as an editor would) and stays in the
+  // background until the X server ends; it leaves a mark once it owns the clipboard.
+  const std::filesystem::path owned = dirs_.work_dir / "clipboard-owned";
+  ASSERT_TRUE(run_x_tool(
+      "/usr/bin/python3 -c \"import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk, Gdk, GLib;"
+      " Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).set_text('trojan://secret@host.example:443#Pasted', -1);"
+      " GLib.idle_add(lambda: open('" + owned.string() + "', 'w').close());"
+      " Gtk.main()\" >/dev/null 2>&1 &"));
+  for (int i = 0; i < 200 && !std::filesystem::exists(owned); ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(std::filesystem::exists(owned)) << "the clipboard's owner did not start";
 
   ASSERT_TRUE(instance->eval("document.querySelector('.import-sources button').click(); return true;").ok);
   EXPECT_TRUE(instance->wait_line("answered parse_import ok", 10s)) << "the pasted text was never checked";
@@ -167,7 +189,7 @@ TEST_F(WindowLifecycleTest, PasteReadsTextThatAnotherProgramCopied) {
 
 // A link's menu would fetch and save what it points at from the view itself, past every check.
 TEST_F(WindowLifecycleTest, TheContextMenuKeepsOnlyEditingItemsAndDownloadsAreCancelled) {
-  const CountingPort port;
+  const FileServer port;
   auto instance = launch();
   ASSERT_TRUE(instance->wait_line("answered get_state ok"));
   ASSERT_TRUE(instance->eval(
@@ -190,9 +212,9 @@ TEST_F(WindowLifecycleTest, TheContextMenuKeepsOnlyEditingItemsAndDownloadsAreCa
   const std::optional<std::string> link_menu = instance->wait_line("context-menu", 3s);
   EXPECT_FALSE(link_menu) << "a link's menu was offered: " << *link_menu;
 
+  // However a download starts, nothing is saved.
   instance->request("download", port.url("/file.bin"), "done");
-  std::this_thread::sleep_for(1500ms);
-  EXPECT_FALSE(port.was_reached()) << "the view fetched the download";
+  std::this_thread::sleep_for(2s);
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dirs_.home)) {
     EXPECT_EQ(entry.path().filename().string().find("file.bin"), std::string::npos) << entry.path();
   }

@@ -31,6 +31,12 @@ MainLoopQueue::MainLoopQueue() : gate_(std::make_shared<Gate>()) {}
 void MainLoopQueue::post(std::function<void()> work) const {
   // A dropped `work` is destroyed on return, outside the lock: its captures may post again.
   if (!gate_->is_open()) return;
+  // The loop's own thread, inside the loop (an inline command's answer): at once, as before the
+  // page's next message.
+  if (g_main_context_is_owner(g_main_context_default())) {
+    work();
+    return;
+  }
   using Item = QueuedWork<Gate>;
   g_idle_add_full(
       G_PRIORITY_DEFAULT,

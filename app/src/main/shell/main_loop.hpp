@@ -15,7 +15,8 @@ class MainLoopQueue {
  public:
   MainLoopQueue();
 
-  // Any thread: runs `work` on the main loop later. Once closed, `work` is dropped unrun.
+  // Any thread: runs `work` on the main loop later, or at once on the main thread while the loop
+  // runs there. Once closed, `work` is dropped unrun.
   void post(std::function<void()> work) const;
   // Main thread, when the window is destroyed: queued work no longer runs, later work is dropped.
   void close() const;

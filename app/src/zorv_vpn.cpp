@@ -1,7 +1,11 @@
 // zorv-vpn: hands its argument to a running instance, or starts the client and its window.
 #include <gtk/gtk.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -15,6 +19,7 @@
 #include "main/app_socket.hpp"
 #include "main/embedded_files.hpp"
 #include "main/handoff.hpp"
+#include "main/instance_claim.hpp"
 #include "main/instance_lock.hpp"
 #include "main/launch_argument.hpp"
 #include "main/setup_hook.hpp"
@@ -22,6 +27,7 @@
 #include "main/start_failure.hpp"
 #include "posix_process_runner.hpp"
 #include "services/background_files.hpp"
+#include "sleeper.hpp"
 #include "store/data_dir.hpp"
 #include "store/device_id.hpp"
 #include "store/prune.hpp"
@@ -57,6 +63,27 @@ bool hand_over(const std::optional<std::string>& argument) {
                                     zorv::startup::handoff_line(line_text));
 }
 
+// On every return of main once the engine is built, before the run time stops: a transfer ending
+// later would post into the stopped pools.
+struct HttpClientsStop {
+  zorv::engine::Engine& engine;
+  ~HttpClientsStop() { zorv::engine::stop_http_clients(engine); }
+};
+
+// The window is closed and the listener gone. Blocking work still running (a daemon call waiting
+// for its reply, the installer's password dialog) served only the window: it is abandoned, not
+// awaited. What it could still write goes through the store or the photo lock, and a save in
+// progress holds its lock: taking both lets it finish, and no other begins.
+[[noreturn]] void end_process(zorv::engine::Engine& engine) {
+  zorv::engine::stop_http_clients(engine);
+  std::scoped_lock pictures{engine.picture_write_mutex()};
+  engine.with_store([](zorv::store::StoreState&) {
+    std::fflush(nullptr);
+    std::_Exit(0);
+  });
+  std::_Exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,8 +95,11 @@ int main(int argc, char** argv) {
   const api::HttpLibrary http_library;
 
   const std::filesystem::path data_dir = store::resolve_data_dir();
+  ThreadSleeper sleeper;
+  startup::InstanceClaim claim = startup::claim_instance(data_dir, [&argument] { return hand_over(argument); }, sleeper);
+  if (claim.handed_over) return 0;
   // Held until the process ends: a second engine on the same store would overwrite it.
-  Result<UniqueFd> instance_lock = startup::lock_data_dir(data_dir);
+  const Result<UniqueFd> instance_lock = std::move(claim.lock);
   if (!instance_lock && instance_lock.error().code == startup::StartupCode::kAlreadyRunning) {
     std::cerr << startup::kAlreadyRunningMessage;
     return 1;
@@ -91,6 +121,11 @@ int main(int argc, char** argv) {
   PosixProcessRunner process_runner;
   startup::LaunchArgument launch{argument ? startup::parse_launch_argument(*argument) : std::nullopt};
   const SystemAsyncClock clock;
+  sys::SystemPaths paths = sys::SystemPaths::standard(environment);
+#ifdef ZORV_WINDOW_TEST_DRIVER
+  // The window tests' stand-in daemon socket.
+  if (std::optional<std::string> socket = environment.variable("ZORV_TEST_HELPER_SOCKET")) paths.helper_socket = *socket;
+#endif
   engine::RunTime run_time;
   Result<std::shared_ptr<engine::Engine>, std::string> engine =
       engine::build_engine(run_time, clock,
@@ -98,13 +133,14 @@ int main(int argc, char** argv) {
                                .device_id = std::move(*device_id),
                                .store = std::move(store_state),
                                .vault_key = *key,
-                               .paths = sys::SystemPaths::standard(environment),
+                               .paths = std::move(paths),
                                .apps = {environment, root_files},
                                .test_tls = {},
                                .latency_probe = {},
                                .helper_timeouts = {},
                            });
   if (!engine) return startup::report_start_failure(std::cerr, engine.error() + " cannot be built");
+  const HttpClientsStop http_clients_stop{**engine};
 
   sys::GioLinkLauncher link_launcher;
   commands::CommandSurface command_surface{commands::CommandContext{*engine, launch, process_runner, link_launcher}};
@@ -125,10 +161,12 @@ int main(int argc, char** argv) {
 #ifdef ZORV_WINDOW_TEST_DRIVER
   driver.attach(shell.window(), shell.view());
 #endif
-  startup::run_setup_hook(shell, [&run_time, &engine] {
+  std::unique_ptr<startup::LinkListener> listener = startup::run_setup_hook(shell, [&run_time, &engine] {
     // The engine's one long-lived task: adopt what the daemon runs, then the monitor; not awaited.
     run_time.spawn(engine::run_startup_monitor(*engine));
   });
   shell.run();
-  return 0;
+  // A start from now on must find no listener and open a window of its own.
+  if (listener) listener->stop();
+  end_process(**engine);
 }

@@ -61,6 +61,20 @@ void on_resource_data(GObject* resource, GAsyncResult* result, gpointer data) {
   delete job;
 }
 
+gboolean report_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  auto* actions = static_cast<GEnumClass*>(g_type_class_ref(WEBKIT_TYPE_CONTEXT_MENU_ACTION));
+  std::string nicks;
+  for (GList* it = webkit_context_menu_get_items(menu); it != nullptr; it = it->next) {
+    auto* item = static_cast<WebKitContextMenuItem*>(it->data);
+    if (webkit_context_menu_item_is_separator(item)) continue;
+    const GEnumValue* value = g_enum_get_value(actions, webkit_context_menu_item_get_stock_action(item));
+    nicks += (nicks.empty() ? "" : ",") + std::string{value != nullptr ? value->value_nick : "?"};
+  }
+  g_type_class_unref(actions);
+  report("context-menu " + nicks);
+  return TRUE;  // never shown: a popped-up menu would hold the pointer
+}
+
 }  // namespace
 
 bool Driver::dispatch(std::string_view name, std::string_view args_json, startup::CommandReply reply) {
@@ -87,6 +101,7 @@ void Driver::attach(GtkWindow* window, WebKitWebView* view) {
                      }
                    }),
                    this);
+  g_signal_connect(view, "context-menu", G_CALLBACK(report_context_menu), nullptr);
   GIOChannel* input = g_io_channel_unix_new(0);
   g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP), on_input, this);
   g_io_channel_unref(input);
@@ -140,6 +155,11 @@ void Driver::handle_line(const std::string& line) {
     } else {
       webkit_web_resource_get_data(found, nullptr, on_resource_data, new ResourceJob{id});
     }
+  } else if (verb == "download") {
+    std::string uri;
+    in >> uri;
+    g_object_unref(webkit_web_view_download_uri(view_, uri.c_str()));
+    report("done " + id);
   } else if (verb == "close") {
     report("done " + id);
     gtk_window_close(window_);

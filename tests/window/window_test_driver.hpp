@@ -7,8 +7,11 @@
 //   result <id> ok <json> | result <id> error <message>
 //   size <id> <width> <height> | visible <id> 0|1 | title <id> <text> | done <id>
 //   resource <id> <JSON string of its bytes>
+//   context-menu <nick>,<nick>,...           a context menu is about to show these items
+//                                            (WebKit's action nicks; the shell's own handler runs first)
 // Lines in: eval <id> <async function body> | size <id> | resize <id> <w> <h> | hide <id> |
-//   visible <id> | title <id> | close <id> | resource <id> <uri of a loaded subresource>
+//   visible <id> | title <id> | close <id> | resource <id> <uri of a loaded subresource> |
+//   download <id> <uri> (the view starts a download, as a context menu item would)
 #pragma once
 
 #include <gtk/gtk.h>

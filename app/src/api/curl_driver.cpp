@@ -28,6 +28,11 @@ Result<std::unique_ptr<CurlDriver>> CurlDriver::start() {
 CurlDriver::CurlDriver(CURLM* multi) : multi_(multi) {}
 
 CurlDriver::~CurlDriver() {
+  stop();
+  curl_multi_cleanup(multi_);
+}
+
+void CurlDriver::stop() {
   {
     std::scoped_lock lock{incoming_mutex_};
     stopping_ = true;
@@ -35,7 +40,6 @@ CurlDriver::~CurlDriver() {
   curl_multi_wakeup(multi_);
   if (thread_.joinable()) thread_.join();
   abandon_all();  // the thread may never have started
-  curl_multi_cleanup(multi_);
 }
 
 void CurlDriver::submit(std::unique_ptr<CurlTransfer> transfer) {

@@ -20,13 +20,18 @@ class CurlDriver {
  public:
   // Fails when libcurl cannot make a multi handle or the thread cannot start.
   static Result<std::unique_ptr<CurlDriver>> start();
-  // Stops the thread; transfers still running end as abandoned.
+  // stop(), then releases the multi handle.
   ~CurlDriver();
   CurlDriver(const CurlDriver&) = delete;
   CurlDriver& operator=(const CurlDriver&) = delete;
 
-  // From any thread. The transfer's completion runs on the driver thread.
+  // From any thread. The transfer's completion runs on the driver thread; once stopped, at once
+  // on the caller's as abandoned.
   void submit(std::unique_ptr<CurlTransfer> transfer);
+
+  // Ends the thread; transfers still running or queued end as abandoned, their completions called
+  // before this returns. Idempotent; never from a completion.
+  void stop();
 
  private:
   explicit CurlDriver(CURLM* multi);

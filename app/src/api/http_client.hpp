@@ -24,6 +24,11 @@ class HttpClient {
 
   const HttpClientSettings& settings() const { return settings_; }
 
+  // Abandons every transfer and joins the transfer thread; later requests fail at once. A
+  // transfer's completion posts to its coroutine's executor: stop the clients before the run time
+  // they post to stops. Idempotent.
+  void stop() { driver_->stop(); }
+
  private:
   HttpClient(const HttpClientSettings& settings, TestTlsOptions tls, std::unique_ptr<CurlDriver> driver);
 

@@ -27,4 +27,10 @@ Result<std::shared_ptr<Engine>, std::string> build_engine(RunTime& run_time, con
   });
 }
 
+void stop_http_clients(Engine& engine) {
+  engine.api().http().stop();
+  engine.probe_client().stop();
+  engine.download_client().stop();
+}
+
 }  // namespace zorv::engine

@@ -39,4 +39,9 @@ struct EngineStart {
 Result<std::shared_ptr<Engine>, std::string> build_engine(RunTime& run_time, const AsyncClock& clock,
                                                           EngineStart start);
 
+// Stops the engine's three HTTP clients (transfers abandoned, threads joined). Call it before the
+// run time stops: a transfer that ends later would post its completion into the stopped pools.
+// The api::HttpLibrary outlives the clients.
+void stop_http_clients(Engine& engine);
+
 }  // namespace zorv::engine

@@ -120,7 +120,9 @@ class Engine final : public std::enable_shared_from_this<Engine>, public Optimal
 
   std::weak_ptr<Engine> self_handle() { return weak_from_this(); }
   // Runs `task(engine)` on the run time with an owning reference from the weak self handle;
-  // does nothing when the engine is already going away.
+  // does nothing when the engine is already going away. `task` itself is dropped when this
+  // returns: a coroutine lambda keeps only its parameters in its frame, not its captures, so it
+  // must capture nothing and reach what it needs through its parameters (the engine's own parts).
   template <class Task>
   void spawn_with_self(Task task) {
     if (std::shared_ptr<Engine> self = weak_from_this().lock()) run_time_.spawn(task(std::move(self)));

@@ -104,8 +104,9 @@ TEST(Engine, BackgroundWorkHoldsTheEngineUntilItEnds) {
   EngineTestBed bed;
   auto engine = bed.make_engine();
   auto& clock = bed.clock();
-  engine->spawn_with_self([&clock](std::shared_ptr<Engine>) -> asio::awaitable<void> {
-    co_await clock.sleep_for(std::chrono::seconds{3});
+  // No captures: the lambda is gone once spawn_with_self returns, the coroutine's parameter is not.
+  engine->spawn_with_self([](std::shared_ptr<Engine> self) -> asio::awaitable<void> {
+    co_await self->clock().sleep_for(std::chrono::seconds{3});
   });
   ASSERT_TRUE(clock.wait_for_sleepers(1));
   std::weak_ptr<Engine> weak = engine->self_handle();

@@ -36,6 +36,9 @@ bool try_handoff(const std::filesystem::path& socket_path, std::string_view line
   UniqueFd fd{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)};
   if (!fd.valid()) return false;
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) return false;
+  // The line may be a share link with its credentials: it goes only to a listener of this user,
+  // whoever managed to put a socket at the path.
+  if (peer_user_id(fd.get()) != ::getuid()) return false;
   std::size_t written = 0;
   while (written < line.size()) {
     // MSG_NOSIGNAL: a listener that goes away mid-write is a failed hand-off, not a SIGPIPE.

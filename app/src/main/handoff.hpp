@@ -18,7 +18,8 @@ std::string handoff_line(const std::optional<std::string>& launch_argument);
 std::string absolute_launch_argument(std::string_view argument, const std::filesystem::path& working_dir);
 
 // Connects to the socket and writes the whole line. True only when every byte was written;
-// every failure (no socket, path too long, no listener, short write) is false and silent.
+// every failure (no socket, path too long, no listener, a listener of another user, short write)
+// is false and silent; nothing is written to another user's listener.
 bool try_handoff(const std::filesystem::path& socket_path, std::string_view line);
 
 }  // namespace zorv::startup

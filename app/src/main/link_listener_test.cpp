@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -36,9 +38,9 @@ class RecordingSink : public LinkSink {
     events_.push_back("open-link " + serialize_import_request(request));
     changed_.notify_all();
   }
-  std::vector<std::string> wait_for(std::size_t count) {
+  std::vector<std::string> wait_for(std::size_t count, std::chrono::milliseconds limit = 5s) {
     std::unique_lock lock{mutex_};
-    changed_.wait_for(lock, 5s, [&] { return events_.size() >= count; });
+    changed_.wait_for(lock, limit, [&] { return events_.size() >= count; });
     return events_;
   }
 
@@ -63,10 +65,11 @@ class LinkListenerTest : public ::testing::Test {
   void start_listener() {
     Result<UniqueFd> bound = bind_app_socket(socket_path_);
     ASSERT_TRUE(bound) << bound.error().detail;
-    // Detached, as in the program; the test process outlives nothing it needs.
-    std::thread{[fd = std::move(bound).value(), this]() mutable { run_link_listener(std::move(fd), sink_); }}
-        .detach();
+    Result<std::unique_ptr<LinkListener>> started = LinkListener::start(std::move(bound).value(), socket_path_, sink_);
+    ASSERT_TRUE(started) << started.error().detail;
+    listener_ = std::move(started).value();
   }
+  void TearDown() override { listener_.reset(); }
 
   testing::TempRoot runtime_dir_;
   std::filesystem::path socket_path_ = resolve_app_socket_path(runtime_dir_.path().string(), [] {
@@ -74,7 +77,15 @@ class LinkListenerTest : public ::testing::Test {
     return std::filesystem::path{"/nonexistent"};
   });
   RecordingSink sink_;
+  std::unique_ptr<LinkListener> listener_;
 };
+
+UniqueFd connect_to(const std::filesystem::path& socket_path) {
+  const std::optional<sockaddr_un> address = unix_address(socket_path);
+  UniqueFd fd{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) fd.reset();
+  return fd;
+}
 
 TEST_F(LinkListenerTest, LinkArrivesAsOpenLinkAfterRaise) {
   start_listener();
@@ -140,6 +151,95 @@ TEST_F(LinkListenerTest, PeerOfAnotherUserIsDropped) {
             (std::vector<std::string>{"raise", R"(open-link {"text":"ss://same-user","fileName":null})"}));
 }
 
+// A peer that writes a byte now and then, never a line feed, would hold the one listener thread as
+// long as it likes if each read had its own time-out.
+TEST_F(LinkListenerTest, TricklingPeerGetsTwoSecondsInAllAndTheNextStartGetsThrough) {
+  start_listener();
+  UniqueFd trickler = connect_to(socket_path_);
+  ASSERT_TRUE(trickler.valid());
+  std::atomic<bool> done = false;
+  std::thread writer{[&] {
+    // 8 s of trickling unless the listener drops it first (the send then fails).
+    for (int i = 0; i < 16 && !done; ++i) {
+      if (::send(trickler.get(), "a", 1, MSG_NOSIGNAL) != 1) break;
+      std::this_thread::sleep_for(500ms);
+    }
+  }};
+  std::this_thread::sleep_for(200ms);
+  auto handed = std::async(std::launch::async, [&] { return handoff_from_child(socket_path_, handoff_line("ss://next")); });
+  // Within the trickler's 2 s and a margin, well before its 8 s are over.
+  EXPECT_EQ(sink_.wait_for(2, 4s),
+            (std::vector<std::string>{"raise", R"(open-link {"text":"ss://next","fileName":null})"}));
+  EXPECT_TRUE(handed.get());
+  done = true;
+  writer.join();
+}
+
+TEST_F(LinkListenerTest, StopEndsTheThreadAtOnceAndRemovesTheSocket) {
+  start_listener();
+  // A silent peer is being read when the stop comes: the stop does not wait for its 2 s.
+  UniqueFd silent = connect_to(socket_path_);
+  ASSERT_TRUE(silent.valid());
+  std::this_thread::sleep_for(100ms);
+  const auto stopped = std::async(std::launch::async, [&] { listener_->stop(); });
+  EXPECT_EQ(stopped.wait_for(1s), std::future_status::ready);
+  stopped.wait();
+  EXPECT_FALSE(std::filesystem::exists(socket_path_));
+  EXPECT_FALSE(handoff_from_child(socket_path_, "\n"));
+  listener_->stop();  // again: nothing more happens
+
+  // A socket bound again at the path by a later instance is not this listener's to remove.
+  start_listener();
+  std::unique_ptr<LinkListener> first = std::move(listener_);
+  Result<UniqueFd> replaced = bind_app_socket(socket_path_);
+  ASSERT_TRUE(replaced);
+  first->stop();
+  EXPECT_TRUE(std::filesystem::exists(socket_path_));
+  EXPECT_TRUE(sink_.wait_for(0).empty());
+}
+
+// A share link carries credentials: a socket at the path that belongs to someone else gets nothing.
+TEST(TryHandoff, WritesNothingToAListenerOfAnotherUser) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to listen as another user";
+  testing::TempRoot dir;
+  ::chmod(dir.path().c_str(), 0777);
+  const std::filesystem::path socket_path = dir / "zorv-vpn-app.sock";
+  int ready[2];
+  int received[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(received), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    Result<UniqueFd> listening = bind_app_socket(socket_path);
+    if (!listening) ::_exit(3);
+    ::chmod(socket_path.c_str(), 0666);
+    (void)::write(ready[1], "r", 1);
+    UniqueFd connection{::accept(listening->get(), nullptr, nullptr)};
+    std::string bytes;
+    char buffer[256];
+    ssize_t n;
+    while ((n = ::read(connection.get(), buffer, sizeof(buffer))) > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+    (void)::write(received[1], bytes.data(), bytes.size());
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(received[1]);
+  char c = 0;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1) << "the other user's listener did not start";
+  EXPECT_FALSE(try_handoff(socket_path, handoff_line("ss://secret@host:1")));
+  std::string got;
+  char buffer[256];
+  ssize_t n;
+  while ((n = ::read(received[0], buffer, sizeof(buffer))) > 0) got.append(buffer, static_cast<std::size_t>(n));
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(ready[0]);
+  ::close(received[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(got, "");
+}
+
 TEST(ReadHandoffLine, LimitsAndEncoding) {
   struct Case {
     std::string name, sent;
@@ -167,7 +267,8 @@ TEST(ReadHandoffLine, LimitsAndEncoding) {
         sent += static_cast<std::size_t>(n);
       }
     }};
-    const std::optional<std::string> got = read_handoff_line(reader.get());
+    const std::optional<std::string> got =
+        read_handoff_line(reader.get(), std::chrono::steady_clock::now() + kHandoffConnectionTime);
     reader.reset();
     writer.join();
     EXPECT_EQ(got, c.want);

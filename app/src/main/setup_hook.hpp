@@ -3,14 +3,15 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "main/link_listener.hpp"
 
 namespace zorv::startup {
 
-// Binds the socket (a failure leaves the program without single-instance behaviour, silently),
-// starts the detached listener thread on `sink` (which must live as long as the process) and then
-// calls `start_engine_task`, which must not wait for the task.
-void run_setup_hook(LinkSink& sink, const std::function<void()>& start_engine_task);
+// Binds the socket (a failure leaves the program without single-instance behaviour, silently) and
+// starts the listener thread on `sink`, then calls `start_engine_task`, which
+// must not wait for the task. The caller stops the listener before the sink goes.
+std::unique_ptr<LinkListener> run_setup_hook(LinkSink& sink, const std::function<void()>& start_engine_task);
 
 }  // namespace zorv::startup

@@ -39,7 +39,14 @@ EngineTestBed::EngineTestBed()
   std::filesystem::create_directories(*paths_.cache_home);
 }
 
-EngineTestBed::~EngineTestBed() { run_time_.stop(); }
+EngineTestBed::~EngineTestBed() {
+  // An engine that a task still holds may have a transfer in flight, whose completion would post
+  // into the pools after they stopped.
+  for (const std::weak_ptr<engine::Engine>& made : engines_) {
+    if (std::shared_ptr<engine::Engine> engine = made.lock()) engine::stop_http_clients(*engine);
+  }
+  run_time_.stop();
+}
 
 FakeService& EngineTestBed::service(const std::string& host) {
   auto& slot = services_[host];
@@ -105,6 +112,7 @@ std::shared_ptr<engine::Engine> EngineTestBed::make_engine(store::StoreData data
                                          .helper_user_id = ::geteuid(),
                                      });
   if (!engine) throw std::runtime_error("cannot build the engine: " + engine.error());
+  engines_.push_back(*engine);
   return std::move(*engine);
 }
 

@@ -45,7 +45,8 @@ inline constexpr std::string_view kTestDeviceId = "0123456789abcdef0123456789abc
 class EngineTestBed {
  public:
   EngineTestBed();
-  // Stops the run time before anything its tasks use goes away.
+  // Stops the HTTP clients of the engines still alive, then the run time, before anything their
+  // tasks use goes away.
   ~EngineTestBed();
   EngineTestBed(const EngineTestBed&) = delete;
   EngineTestBed& operator=(const EngineTestBed&) = delete;
@@ -102,6 +103,7 @@ class EngineTestBed {
   engine::HelperSocketTimeouts helper_timeouts_;
   engine::RunTime run_time_;
   FakeClock clock_;
+  std::vector<std::weak_ptr<engine::Engine>> engines_;  // every engine made, for the teardown
 };
 
 }  // namespace zorv::testing

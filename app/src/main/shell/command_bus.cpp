@@ -37,9 +37,10 @@ struct ReplyChannel {
 using SharedChannel = std::shared_ptr<ReplyChannel>;
 
 // The last owner may be a worker thread of the dispatcher: the channel goes on the main thread.
-SharedChannel make_channel(WebKitScriptMessageReply* reply, JSCContext* context) {
-  return SharedChannel{new ReplyChannel{reply, context}, [](ReplyChannel* channel) {
-                         on_main_loop([channel] { delete channel; });
+// Once the window is gone it is left as it is (its WebKit objects went with the view).
+SharedChannel make_channel(WebKitScriptMessageReply* reply, JSCContext* context, MainLoopQueue main_loop) {
+  return SharedChannel{new ReplyChannel{reply, context}, [main_loop](ReplyChannel* channel) {
+                         main_loop.post([channel] { delete channel; });
                        }};
 }
 
@@ -71,7 +72,7 @@ gboolean CommandBus::on_message(WebKitUserContentManager*, JSCValue* message, We
 }
 
 void CommandBus::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
-  const SharedChannel channel = make_channel(reply, jsc_value_get_context(message));
+  const SharedChannel channel = make_channel(reply, jsc_value_get_context(message), main_loop_);
   // Whatever document the view may show, only the embedded page reaches the commands.
   const char* shown = webkit_web_view_get_uri(view_);
   if (shown == nullptr || !shows_page(shown)) {
@@ -88,8 +89,9 @@ void CommandBus::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
     channel->answer(*shell_answer);
     return;
   }
-  const bool handled = dispatcher_.dispatch(*name, *args, [channel](startup::CommandAnswer answer) {
-    on_main_loop([channel, answer = std::move(answer)] { channel->answer(answer); });
+  const bool handled =
+      dispatcher_.dispatch(*name, *args, [channel, main_loop = main_loop_](startup::CommandAnswer answer) {
+    main_loop.post([channel, answer = std::move(answer)] { channel->answer(answer); });
   });
   if (!handled) channel->answer(startup::command_not_found(*name));
 }

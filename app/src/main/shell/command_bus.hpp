@@ -5,12 +5,15 @@
 #include <webkit2/webkit2.h>
 
 #include "main/command_dispatcher.hpp"
+#include "main/shell/main_loop.hpp"
 
 namespace zorv::shell {
 
 class CommandBus {
  public:
-  explicit CommandBus(startup::CommandDispatcher& dispatcher) : dispatcher_(dispatcher) {}
+  // Answers reach the page through `main_loop`: none once it is closed.
+  CommandBus(startup::CommandDispatcher& dispatcher, MainLoopQueue main_loop)
+      : dispatcher_(dispatcher), main_loop_(std::move(main_loop)) {}
   CommandBus(const CommandBus&) = delete;
   CommandBus& operator=(const CommandBus&) = delete;
 
@@ -23,6 +26,7 @@ class CommandBus {
   void handle(JSCValue* message, WebKitScriptMessageReply* reply);
 
   startup::CommandDispatcher& dispatcher_;
+  MainLoopQueue main_loop_;
   WebKitWebView* view_ = nullptr;
 };
 

@@ -9,6 +9,10 @@
 namespace zorv::shell {
 namespace {
 
+// Whatever starts one (a menu item, a reply the view cannot show), a download would fetch and save
+// a file past every check of the page's traffic.
+void cancel_download(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
+
 WebKitWebContext* create_context(const std::string& app_id) {
   gchar* data_dir = g_build_filename(g_get_user_data_dir(), app_id.c_str(), nullptr);
   gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), app_id.c_str(), nullptr);
@@ -22,6 +26,7 @@ WebKitWebContext* create_context(const std::string& app_id) {
   // The page is one document of our own: no back-forward or page caches worth their memory.
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_set_sandbox_enabled(context, TRUE);
+  g_signal_connect(context, "download-started", G_CALLBACK(cancel_download), nullptr);
 
   std::vector<std::string_view> names;
   for (const gchar* const* name = g_get_language_names(); *name != nullptr; ++name) names.emplace_back(*name);
@@ -49,6 +54,50 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 }
 
 GtkWidget* refuse_new_window(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+// WebKit asks before a page reads clipboard text that it did not write itself: the page's Paste
+// needs that, and only our own page gets it. Every other permission is refused.
+gboolean decide_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+  const char* shown = webkit_web_view_get_uri(view);
+  if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request) && shown != nullptr && shows_page(shown)) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+  }
+  return TRUE;
+}
+
+bool is_editing_action(WebKitContextMenuAction action) {
+  switch (action) {
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
+    case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+#ifdef ZORV_SHELL_DEBUG
+    case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT:
+#endif
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The default menu offers to download, open or copy what a link or picture points at, and to go
+// back or reload: the view itself would then fetch an address past the navigation check and the
+// policy. Only the editing items stay; no menu at all when none is left.
+gboolean keep_editing_items(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  GList* items = g_list_copy(webkit_context_menu_get_items(menu));
+  for (GList* it = items; it != nullptr; it = it->next) {
+    auto* item = static_cast<WebKitContextMenuItem*>(it->data);
+    if (webkit_context_menu_item_is_separator(item) || !is_editing_action(webkit_context_menu_item_get_stock_action(item))) {
+      webkit_context_menu_remove(menu, item);
+    }
+  }
+  g_list_free(items);
+  return webkit_context_menu_get_n_items(menu) == 0 ? TRUE : FALSE;
+}
 
 void add_bridge(WebKitUserContentManager* manager) {
   WebKitUserScript* script =
@@ -82,6 +131,8 @@ WebKitWebView* create_page_view(const PageViewSetup& setup) {
 
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(refuse_new_window), nullptr);
+  g_signal_connect(view, "permission-request", G_CALLBACK(decide_permission), nullptr);
+  g_signal_connect(view, "context-menu", G_CALLBACK(keep_editing_items), nullptr);
   // A file dropped on the view would otherwise navigate to it.
   gtk_drag_dest_unset(GTK_WIDGET(view));
 

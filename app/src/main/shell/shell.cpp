@@ -11,7 +11,7 @@ namespace zorv::shell {
 
 Shell::Shell(const ShellSetup& setup)
     : schemes_{setup.page, startup::content_security_policy(setup.page.script_hashes), setup.backgrounds_dir},
-      bus_{setup.dispatcher},
+      bus_{setup.dispatcher, main_loop_},
       app_id_{setup.app_id} {}
 
 void Shell::open() {
@@ -19,14 +19,21 @@ void Shell::open() {
   view_ = create_page_view({app_id_, schemes_, bus_});
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   // The process ends when its only window closes; a running tunnel stays with the daemon.
-  g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     auto* shell = static_cast<Shell*>(self);
+                     shell->main_loop_.close();
+                     shell->window_ = nullptr;
+                     shell->view_ = nullptr;
+                     gtk_main_quit();
+                   }),
+                   this);
   gtk_widget_show_all(GTK_WIDGET(window_));
 }
 
 void Shell::run() { gtk_main(); }
 
 void Shell::raise_window() {
-  on_main_loop([this] {
+  main_loop_.post([this] {
     gtk_window_deiconify(window_);
     gtk_widget_show(GTK_WIDGET(window_));
     gtk_window_present(window_);
@@ -38,7 +45,7 @@ void Shell::open_link(const startup::ImportRequest& request) {
 }
 
 void Shell::emit_event(const std::string& event, const std::string& payload_json) {
-  on_main_loop([this, script = event_delivery_script(event, payload_json)] {
+  main_loop_.post([this, script = event_delivery_script(event, payload_json)] {
     const char* shown = webkit_web_view_get_uri(view_);
     if (shown == nullptr || !shows_page(shown)) return;
     webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);

@@ -13,6 +13,7 @@
 #include "main/embedded_files.hpp"
 #include "main/link_listener.hpp"
 #include "main/shell/command_bus.hpp"
+#include "main/shell/main_loop.hpp"
 #include "main/shell/page_schemes.hpp"
 
 namespace zorv::shell {
@@ -33,7 +34,8 @@ class Shell : public startup::LinkSink {
 
   // Creates and shows the window with the view; the page starts loading once the loop runs.
   void open();
-  // Runs the main loop until the window closes.
+  // Runs the main loop until the window closes. From the window's destroy on, nothing reaches the
+  // window or the page: work still queued for them is dropped.
   void run();
 
   GtkWindow* window() const { return window_; }
@@ -46,6 +48,7 @@ class Shell : public startup::LinkSink {
  private:
   void emit_event(const std::string& event, const std::string& payload_json);
 
+  MainLoopQueue main_loop_;
   PageSchemes schemes_;
   CommandBus bus_;
   std::string app_id_;

@@ -1,0 +1,224 @@
+// zorv-vpn's window over its life, for real under Xvfb: closing it ends the process even while a
+// daemon call hangs, a start right after the close opens a window of its own, and what the page may
+// reach through WebKit itself (the clipboard, the context menu, downloads).
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "window_harness.hpp"
+
+namespace zorv::window_test {
+namespace {
+
+const std::string kDriven = ZORV_DRIVEN_BINARY;
+const std::string kDrivenUi = ZORV_DRIVEN_UI_BINARY;
+
+// A daemon socket that takes connections and never answers them.
+class SilentDaemon {
+ public:
+  explicit SilentDaemon(const std::filesystem::path& path) : path_(path) {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+    bound_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && ::listen(fd_, 16) == 0;
+  }
+  ~SilentDaemon() {
+    for (int fd : accepted_) ::close(fd);
+    ::close(fd_);
+  }
+  bool bound() const { return bound_; }
+  // Waits for a connection and keeps it open, unanswered.
+  bool wait_for_call(std::chrono::milliseconds limit) {
+    pollfd ready{fd_, POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(limit.count())) != 1) return false;
+    const int fd = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return false;
+    accepted_.push_back(fd);
+    return true;
+  }
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+  bool bound_ = false;
+  std::vector<int> accepted_;
+};
+
+// A loopback HTTP server that answers every request with a small file to save.
+class FileServer {
+ public:
+  FileServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t size = sizeof(address);
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size);
+    ::listen(fd_, 4);
+    port_ = ntohs(address.sin_port);
+    server_ = std::thread{[this] {
+      // At most a few requests, and it ends with the test (shutdown wakes the accept).
+      for (int served = 0; served < 8; ++served) {
+        const int connection = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (connection < 0) return;
+        char request[4096];
+        (void)::recv(connection, request, sizeof(request), 0);
+        const std::string reply =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 5\r\n"
+            "Connection: close\r\n\r\nbytes";
+        (void)::send(connection, reply.data(), reply.size(), MSG_NOSIGNAL);
+        ::close(connection);
+      }
+    }};
+  }
+  ~FileServer() {
+    ::shutdown(fd_, SHUT_RDWR);
+    server_.join();
+    ::close(fd_);
+  }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread server_;
+};
+
+class WindowLifecycleTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { xvfb_ = new Xvfb(); }
+  static void TearDownTestSuite() {
+    delete xvfb_;
+    xvfb_ = nullptr;
+  }
+  void SetUp() override {
+    if (xvfb_->display().empty()) GTEST_SKIP() << "Xvfb did not start (scripts/install_packages.sh installs it)";
+  }
+
+  std::vector<std::string> env() const {
+    std::vector<std::string> vars = dirs_.environment(xvfb_->display());
+    vars.push_back("ZORV_TEST_HELPER_SOCKET=" + daemon_socket_.string());
+    return vars;
+  }
+  std::unique_ptr<DrivenInstance> launch(const std::string& program = kDriven) {
+    return std::make_unique<DrivenInstance>(std::vector<std::string>{program}, env(), dirs_.work_dir);
+  }
+  // Polls a page expression until it gives `want` (its JSON), at most `tries` × 50 ms.
+  static std::string wait_for_value(DrivenInstance& instance, const std::string& expression, const std::string& want,
+                                    int tries = 100) {
+    std::string got;
+    for (int i = 0; i < tries; ++i) {
+      got = instance.eval("return " + expression + ";").value;
+      if (got == want) break;
+      std::this_thread::sleep_for(50ms);
+    }
+    return got;
+  }
+  bool run_x_tool(const std::string& command) {
+    return run_program({"/bin/sh", "-c", command}, {"PATH=/usr/bin:/bin", "DISPLAY=" + xvfb_->display()},
+                       dirs_.work_dir)
+               .exit_status == 0;
+  }
+  // Right-clicks the centre of the element that `selector` finds, as a user would (the window sits
+  // at the screen's corner: there is no window manager).
+  bool right_click(DrivenInstance& instance, const std::string& selector) {
+    const EvalResult at = instance.eval(
+        "const box = document.querySelector('" + selector + "').getBoundingClientRect();"
+        "return [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];");
+    const nlohmann::json point = nlohmann::json::parse(at.value, nullptr, false);
+    if (!point.is_array()) return false;
+    return run_x_tool("xdotool mousemove " + std::to_string(point[0].get<int>()) + " " +
+                      std::to_string(point[1].get<int>()) + " click 3");
+  }
+
+  static Xvfb* xvfb_;
+  UserDirs dirs_;
+  std::filesystem::path daemon_socket_ = dirs_.root / "helper.sock";
+};
+
+Xvfb* WindowLifecycleTest::xvfb_ = nullptr;
+
+// The daemon call of the start-up sync waits up to 40 s for a reply; the closed window must not.
+TEST_F(WindowLifecycleTest, ClosingEndsTheProcessWhileADaemonCallHangsAndTheNextStartOpensAWindow) {
+  SilentDaemon daemon{daemon_socket_};
+  ASSERT_TRUE(daemon.bound());
+  auto first = launch();
+  ASSERT_TRUE(first->wait_line("mapped"));
+  ASSERT_TRUE(daemon.wait_for_call(20s)) << "the start-up never called the daemon";
+
+  first->request("close", "", "done");
+  std::this_thread::sleep_for(500ms);
+  auto second = launch();
+  // 2 s after the close in all.
+  EXPECT_EQ(first->wait_exit(1500ms), 0) << "the closed window's process is still running";
+  EXPECT_TRUE(second->wait_line("mapped")) << "the start after the close opened no window";
+}
+
+// Another program owns the clipboard; the page reads it only through WebKit's permission request.
+TEST_F(WindowLifecycleTest, PasteReadsTextThatAnotherProgramCopied) {
+  auto instance = launch(kDrivenUi);
+  ASSERT_TRUE(instance->wait_line("answered get_state ok"));
+  ASSERT_EQ(wait_for_value(*instance, "!!document.querySelector('[data-view=\"import\"]')", "true"), "true");
+  ASSERT_TRUE(instance->eval("document.querySelector('[data-view=\"import\"]').click(); return true;").ok);
+  ASSERT_EQ(wait_for_value(*instance, "!!document.querySelector('.import-sources button')", "true"), "true");
+  // A GTK program owns the clipboard (offering every text type, as an editor would) and stays in the
+  // background until the X server ends; it leaves a mark once it owns the clipboard.
+  const std::filesystem::path owned = dirs_.work_dir / "clipboard-owned";
+  ASSERT_TRUE(run_x_tool(
+      "/usr/bin/python3 -c \"import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk, Gdk, GLib;"
+      " Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).set_text('trojan://secret@host.example:443#Pasted', -1);"
+      " GLib.idle_add(lambda: open('" + owned.string() + "', 'w').close());"
+      " Gtk.main()\" >/dev/null 2>&1 &"));
+  for (int i = 0; i < 200 && !std::filesystem::exists(owned); ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(std::filesystem::exists(owned)) << "the clipboard's owner did not start";
+
+  ASSERT_TRUE(instance->eval("document.querySelector('.import-sources button').click(); return true;").ok);
+  EXPECT_TRUE(instance->wait_line("answered parse_import ok", 10s)) << "the pasted text was never checked";
+  EXPECT_EQ(wait_for_value(*instance, "document.querySelector('.import-view').dataset.form", "\"preview\""),
+            "\"preview\"");
+}
+
+// A link's menu would fetch and save what it points at from the view itself, past every check.
+TEST_F(WindowLifecycleTest, TheContextMenuKeepsOnlyEditingItemsAndDownloadsAreCancelled) {
+  const FileServer port;
+  auto instance = launch();
+  ASSERT_TRUE(instance->wait_line("answered get_state ok"));
+  ASSERT_TRUE(instance->eval(
+                          "const a = document.createElement('a'); a.id = 'reply-link'; a.href = '" +
+                          port.url("/file.bin") +
+                          "'; a.textContent = 'a support reply link'; a.style = 'display:block;font-size:40px';"
+                          "const box = document.createElement('textarea'); box.id = 'box'; box.value = 'text';"
+                          "document.body.prepend(a, box); box.focus(); box.select(); return true;")
+                  .ok);
+
+  ASSERT_TRUE(right_click(*instance, "#box"));
+  const std::optional<std::string> box_menu = instance->wait_line("context-menu", 10s);
+  ASSERT_TRUE(box_menu) << "no menu in a text box";
+  for (const std::string nick : {"cut", "copy", "paste", "select-all"}) {
+    EXPECT_NE(box_menu->find(nick), std::string::npos) << *box_menu;
+  }
+  EXPECT_EQ(box_menu->find("input-methods"), std::string::npos) << *box_menu;
+
+  ASSERT_TRUE(right_click(*instance, "#reply-link"));
+  const std::optional<std::string> link_menu = instance->wait_line("context-menu", 3s);
+  EXPECT_FALSE(link_menu) << "a link's menu was offered: " << *link_menu;
+
+  // However a download starts, nothing is saved.
+  instance->request("download", port.url("/file.bin"), "done");
+  std::this_thread::sleep_for(2s);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dirs_.home)) {
+    EXPECT_EQ(entry.path().filename().string().find("file.bin"), std::string::npos) << entry.path();
+  }
+}
+
+}  // namespace
+}  // namespace zorv::window_test

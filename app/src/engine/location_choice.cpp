@@ -83,8 +83,11 @@ const selection::ConfigCandidate* choose_usable(const std::vector<const selectio
   // are asked in the window's order, so the one that fixes the best is usually the one chosen.
   double best = std::numeric_limits<double>::lowest();
   std::vector<Scored> raising;
-  std::copy_if(rated.begin(), rated.end(), std::back_inserter(raising), [best](const Scored& s) { return s.score > best; });
-  const auto higher = [&](const Scored& a, const Scored& b) { return a.score != b.score ? a.score > b.score : before(a, b); };
+  std::copy_if(rated.begin(), rated.end(), std::back_inserter(raising),
+               [best](const Scored& s) { return s.score > best; });
+  const auto higher = [&](const Scored& a, const Scored& b) {
+    return a.score != b.score ? a.score > b.score : before(a, b);
+  };
   if (const Scored* top = first_accepted(raising, higher, accepts)) best = top->score;
   std::vector<Scored> window;
   std::copy_if(rated.begin(), rated.end(), std::back_inserter(window),

@@ -39,11 +39,14 @@ const ConfigCandidate& reference_choice(const std::vector<ConfigCandidate>& cand
   }
   int smallest_class = std::numeric_limits<int>::max();
   for (std::size_t i = 0; i < candidates.size(); ++i) {
-    if (scores[i] >= best - kLocationScoreWindow) smallest_class = std::min(smallest_class, protocol_class(candidates[i].protocol));
+    if (scores[i] >= best - kLocationScoreWindow) {
+      smallest_class = std::min(smallest_class, protocol_class(candidates[i].protocol));
+    }
   }
   std::optional<std::size_t> chosen;
   for (std::size_t i = 0; i < candidates.size(); ++i) {
-    if (!(scores[i] >= best - kLocationScoreWindow) || protocol_class(candidates[i].protocol) != smallest_class) continue;
+    const bool in_window = scores[i] >= best - kLocationScoreWindow;
+    if (!in_window || protocol_class(candidates[i].protocol) != smallest_class) continue;
     if (!chosen || reference_ranks_above(candidates[i], scores[i], candidates[*chosen], scores[*chosen],
                                          stats.last_good_config_id)) {
       chosen = i;
@@ -115,7 +118,8 @@ TEST(LocationPick, OpensOnlyWhatTheChoiceNeedsAndChoosesAsIfAllWereOpened) {
        {"a"}, NetworkStats{.last_good_config_id = "a"}, "b", 2},
       {"NaN scores everywhere: the first that opens",
        {candidate("a"), candidate("b")}, {"a"},
-       NetworkStats{.configs = {{"a", ConfigStats{.ewma_connect_ms = nan}}, {"b", ConfigStats{.ewma_connect_ms = nan}}}},
+       NetworkStats{.configs = {{"a", ConfigStats{.ewma_connect_ms = nan}},
+                                {"b", ConfigStats{.ewma_connect_ms = nan}}}},
        "b", 2},
       {"a NaN score stays out of the window",
        {candidate("a", Protocol::kXray, 9), candidate("b")}, {},
@@ -172,7 +176,9 @@ TEST(LocationPick, StoredRecordsChooseAsWhenEveryPayloadWasOpened) {
   key.bytes.fill(7);
   const nlohmann::json maps = {
       {"transport", "XRAY"},
-      {"config", {{"server", {{"host", "203.0.113.7"}, {"port", 443}, {"realityPublicKey", "pk"}}}, {"user", {{"uuid", "u"}}}}}};
+      {"config",
+       {{"server", {{"host", "203.0.113.7"}, {"port", 443}, {"realityPublicKey", "pk"}}},
+        {"user", {{"uuid", "u"}}}}}};
   const nlohmann::json does_not_map = {{"transport", "XRAY"}, {"config", nlohmann::json::object()}};
   enum class Payload { kMaps, kDoesNotMap, kDoesNotOpen };
   struct Row {
@@ -213,9 +219,11 @@ TEST(LocationPick, StoredRecordsChooseAsWhenEveryPayloadWasOpened) {
         {"b", Protocol::kXray, "1", 8, Payload::kDoesNotMap},
         {"c", Protocol::kXray, "2", 1, Payload::kMaps}},
        {}, "c", "c"},
-      {"none maps", {{"a", Protocol::kXray, "1", 9, Payload::kDoesNotMap}, {"b", Protocol::kTrojan, "1", 0, Payload::kDoesNotOpen}},
+      {"none maps",
+       {{"a", Protocol::kXray, "1", 9, Payload::kDoesNotMap}, {"b", Protocol::kTrojan, "1", 0, Payload::kDoesNotOpen}},
        {}, "", ""},
-      {"tried ones stay unopened and out", {{"a", Protocol::kXray, "1", 9, Payload::kMaps}, {"b", Protocol::kXray, "1", 1, Payload::kMaps}},
+      {"tried ones stay out",
+       {{"a", Protocol::kXray, "1", 9, Payload::kMaps}, {"b", Protocol::kXray, "1", 1, Payload::kMaps}},
        {{"a", 1}}, "b", "b"},
       {"the chosen XRAY of a listed node gives way to its location's HYSTERIA2, even one that does not map",
        {{"x", Protocol::kXray, "1", 9, Payload::kMaps}, {"h", Protocol::kHysteria2, "1", 0, Payload::kDoesNotMap}},

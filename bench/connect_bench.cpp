@@ -1,5 +1,5 @@
 // From a user's connect to the start request the daemon receives, over a store of 1,000
-// catalogue records: the selection, every payload opened and mapped, the choice. The fake daemon
+// catalogue records: the selection, the choice (opening only the payloads it needs), the attempt. The fake daemon
 // refuses the start as busy, so the walk ends at its reply (no probes, no store write).
 // Target: under 5 ms of CPU time beyond the daemon's replies.
 #include <benchmark/benchmark.h>
@@ -69,14 +69,16 @@ void BM_ConnectToStartRequest(benchmark::State& state) {
 }
 BENCHMARK(BM_ConnectToStartRequest)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// One pass of the walk alone: every record viewed, opened and mapped under the store lock.
+// One pass of the walk alone: every record viewed, then the choice, which opens and maps only
+// the payloads it needs.
 void BM_LocationPass(benchmark::State& state) {
   testing::EngineTestBed bed;
   write_link(bed.paths());
   auto engine = bed.make_engine();
   const store::StoreData data = catalogue_store(engine->vault_key());
   for (auto _ : state) {
-    benchmark::DoNotOptimize(engine::build_location_pass(data, engine->vault_key(), engine->paths(), {}, {}, 1));
+    const engine::LocationPass pass = engine::build_location_pass(data, engine->vault_key(), engine->paths(), {}, 1);
+    benchmark::DoNotOptimize(engine::pick_pass_candidate(pass, data, engine->vault_key(), {}, 1));
   }
 }
 BENCHMARK(BM_LocationPass)->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
-// The state snapshot that the page polls every 2 s: the policy read, the location list derived
-// afresh and every other part copied, from a full store of 1,000 records and 200 locations.
-// Target: under 1 ms of CPU time.
+// The state snapshot that the page polls every 2 s, from a full store of 1,000 records and 200
+// locations: the policy read, the photo folder read, the store-derived views kept from the last
+// call while nothing they came from has changed (BM_BuildLocationList is what a change costs),
+// every other part copied. Target: under 1 ms of CPU time.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -133,7 +134,7 @@ void BM_SerializeStateSnapshot(benchmark::State& state) {
 BENCHMARK(BM_SerializeStateSnapshot)->Unit(benchmark::kMicrosecond);
 
 // What the page's 2 s poll costs: get_state through the dispatcher (snapshot, the cached
-// recommendation, the JSON text). Target: under 2 ms of CPU time.
+// recommendation, the JSON text). Target: under 1 ms of CPU time.
 void BM_GetStateThroughDispatcher(benchmark::State& state) {
   commands::testing::CommandTestBed bed;
   bed.engine_bed().clock().set_ms(kNow);

@@ -6,7 +6,6 @@
 #include "engine/catalog_sync.hpp"
 #include "engine/connection_attempt.hpp"
 #include "engine/engine.hpp"
-#include "engine/location_choice.hpp"
 #include "engine/location_pass.hpp"
 #include "engine/location_views.hpp"
 #include "engine/selection_policy_refresh.hpp"
@@ -72,20 +71,6 @@ selection::CandidateFilter candidate_filter(const LocationWalk& walk) {
   filter.location_ids = walk.location_ids;
   filter.retry = walk.retry_selected_location;
   return filter;
-}
-
-// The candidates of a pass after both filters, or every eligible one when the user asked to retry
-// the selected location and nothing else is left.
-std::vector<selection::ConfigCandidate> filter_candidates(const LocationPass& pass, const LocationWalk& walk,
-                                                          std::int64_t now) {
-  selection::CandidateFilter filter = candidate_filter(walk);
-  filter.excluded = pass.excluded;
-  filter.now = now;
-  std::vector<selection::ConfigCandidate> eligible = selection::collect_eligible(pass.candidates, filter);
-  std::vector<selection::ConfigCandidate> unsuppressed =
-      selection::collect_unsuppressed(eligible, false, pass.stats, now);
-  if (unsuppressed.empty() && walk.retry_selected_location && walk.location_ids && !eligible.empty()) return eligible;
-  return unsuppressed;
 }
 
 // The configuration to attempt and its revision now.
@@ -168,22 +153,25 @@ asio::awaitable<void> connect_location(Engine& engine, LocationWalk walk) {
       co_return;
     }
     const std::int64_t now = engine.current_time_ms();
+    std::optional<selection::ConfigCandidate> chosen;
+    // The choice opens payloads of the stored records, so it is made under the pass's lock.
     const LocationPass pass = engine.with_store([&](const store::StoreState& s) {
-      return build_location_pass(s.data, engine.vault_key(), engine.paths(), state.tried, candidate_filter(walk), now);
+      LocationPass built = build_location_pass(s.data, engine.vault_key(), engine.paths(), state.tried, now);
+      if (built.excluded.size() <= kMaxExcluded) {
+        chosen = pick_pass_candidate(built, s.data, engine.vault_key(), candidate_filter(walk), now);
+      }
+      return built;
     });
     const bool too_many_tried = pass.excluded.size() > kMaxExcluded;
-    const std::vector<selection::ConfigCandidate> candidates =
-        too_many_tried ? std::vector<selection::ConfigCandidate>{} : filter_candidates(pass, walk, now);
-    if (candidates.empty()) {
+    if (!chosen) {
       const SyncStep step = co_await sync_when_empty(engine, walk, state, pass, too_many_tried);
       if (step == SyncStep::kNextPass) continue;
       if (step == SyncStep::kStop) stop_walk(engine, walk, state, policy);
       co_return;
     }
 
-    const selection::ConfigCandidate& chosen = choose_location_candidate(candidates, pass.stats);
     state.attempts += 1;
-    std::pair<std::string, std::optional<std::uint32_t>> target = attempt_target(engine, walk, pass, chosen);
+    std::pair<std::string, std::optional<std::uint32_t>> target = attempt_target(engine, walk, pass, *chosen);
     AttemptRequest request{target.first, walk.trigger, walk.generation, state.attempts - 1, std::nullopt};
     const AttemptOutcome outcome = co_await run_connection_attempt(engine, std::move(request));
     switch (outcome.kind) {

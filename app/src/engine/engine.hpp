@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <asio/awaitable.hpp>
@@ -34,6 +35,7 @@
 #include "engine/rank_optimal_nodes.hpp"
 #include "engine/run_time.hpp"
 #include "engine/selection_policy_cache.hpp"
+#include "engine/state_snapshot_cache.hpp"
 #include "result.hpp"
 #include "services/host_resolver.hpp"
 #include "store/records_split.hpp"
@@ -128,12 +130,18 @@ class Engine final : public std::enable_shared_from_this<Engine>, public Optimal
     if (std::shared_ptr<Engine> self = weak_from_this().lock()) run_time_.spawn(task(std::move(self)));
   }
 
-  // Each part under its own mutex, for the length of `f` only.
+  // Each part under its own mutex, for the length of `f` only. A store callable that takes the
+  // state mutable raises the store's generation, whether it changes anything or not.
   template <class F>
     requires LockedAccess<F, store::StoreState&>
   decltype(auto) with_store(F&& f) {
     std::scoped_lock lock{store_mutex_};
-    return std::forward<F>(f)(store_);
+    if constexpr (std::is_invocable_v<F, const store::StoreState&>) {
+      return std::forward<F>(f)(std::as_const(store_));
+    } else {
+      store_generation_.fetch_add(1);
+      return std::forward<F>(f)(store_);
+    }
   }
   template <class F>
     requires LockedAccess<F, ConnectionView&>
@@ -172,8 +180,20 @@ class Engine final : public std::enable_shared_from_this<Engine>, public Optimal
   decltype(auto) with_state_locks(F&& f) {
     std::scoped_lock lock{store_mutex_, view_mutex_, prompt_mutex_, sync_mutex_, helper_available_mutex_,
                           helper_version_mutex_};
-    return std::forward<F>(f)(store_, view_, prompt_, sync_, helper_available_, helper_protocol_version_);
+    if constexpr (std::is_invocable_v<F, const store::StoreState&, ConnectionView&, std::optional<ConnectPrompt>&,
+                                      SyncState&, bool&, std::optional<std::uint32_t>&>) {
+      return std::forward<F>(f)(std::as_const(store_), view_, prompt_, sync_, helper_available_,
+                                helper_protocol_version_);
+    } else {
+      store_generation_.fetch_add(1);
+      return std::forward<F>(f)(store_, view_, prompt_, sync_, helper_available_, helper_protocol_version_);
+    }
   }
+  // Read with the store lock held, it names the data seen under that lock: equal generations,
+  // equal data.
+  std::uint64_t store_generation() const { return store_generation_.load(); }
+  // The snapshot's parts derived from the store, kept between snapshots.
+  SnapshotViewsCache& snapshot_views() { return snapshot_views_; }
 
   bool helper_available() const;
   void set_helper_available(bool available);
@@ -224,6 +244,7 @@ class Engine final : public std::enable_shared_from_this<Engine>, public Optimal
 
   std::mutex store_mutex_;
   store::StoreState store_;
+  std::atomic<std::uint64_t> store_generation_{0};
   mutable std::mutex view_mutex_;
   ConnectionView view_;
   std::mutex prompt_mutex_;
@@ -250,6 +271,7 @@ class Engine final : public std::enable_shared_from_this<Engine>, public Optimal
   std::vector<std::int64_t> reconnect_times_;
   std::mutex picture_write_mutex_;
   SelectionPolicyCache selection_policy_cache_;
+  SnapshotViewsCache snapshot_views_;
 };
 
 }  // namespace zorv::engine

@@ -3,6 +3,8 @@
 // then fixed tie rules. Pure.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <span>
 
 #include "select/eligibility.hpp"
@@ -25,5 +27,19 @@ double score_location_candidate(const selection::ConfigCandidate& candidate, con
 // priority, the lower protocol and the smaller configId.
 const selection::ConfigCandidate& choose_location_candidate(std::span<const selection::ConfigCandidate> candidates,
                                                             const NetworkStats& stats);
+
+// Whether the candidate at an index of the pass can be used after all (its payload opens and
+// maps); asked at most once per index.
+using PayloadCheck = std::function<bool(std::size_t index)>;
+
+// What choose_location_candidate gives over the candidates that both filters of `filter` pass and
+// `payload_opens` accepts (under the retry override of a selected location, over every such
+// eligible one); none when none is left. The candidates' `usable` says what their records allow;
+// the payload check runs only on the candidates in the way of the choice, best first, since
+// opening and mapping every payload is what a pass would otherwise cost.
+const selection::ConfigCandidate* pick_location_candidate(std::span<const selection::ConfigCandidate> candidates,
+                                                          const selection::CandidateFilter& filter,
+                                                          const NetworkStats& stats,
+                                                          const PayloadCheck& payload_opens);
 
 }  // namespace zorv::engine

@@ -1,8 +1,8 @@
 #include "engine/location_pass.hpp"
 
 #include <algorithm>
-#include <span>
 
+#include "engine/location_choice.hpp"
 #include "engine/network_link.hpp"
 #include "mapper/map_envelope.hpp"
 #include "store/sealed_payload.hpp"
@@ -40,35 +40,45 @@ selection::ConfigCandidate candidate_view(const ConfigRecord& record) {
   return view;
 }
 
-bool is_usable(const ConfigRecord& record, const store::StoreData& data, const store::VaultKey& key,
-               std::int64_t now) {
+bool is_usable_by_record(const ConfigRecord& record, const store::StoreData& data, std::int64_t now) {
   const auto rejected = data.auth_rejected_until.find(record.config_id);
   const bool auth_rejected = rejected != data.auth_rejected_until.end() && rejected->second > now;
-  if (record.invalid_reason || auth_rejected) return false;
+  return !record.invalid_reason && !auth_rejected;
+}
+
+bool payload_opens_and_maps(const ConfigRecord& record, const store::VaultKey& key) {
   const auto payload = store::open_config_payload(key, record);
   return payload && !mapper::try_map_envelope(*payload);
 }
 
 LocationPass build_location_pass(const store::StoreData& data, const store::VaultKey& key,
                                  const sys::SystemPaths& paths, const std::vector<TriedConfig>& tried,
-                                 selection::CandidateFilter filter, std::int64_t now) {
+                                 std::int64_t now) {
   LocationPass pass;
   // A key that cannot be derived (out of memory) leaves the pass on the empty profile id.
   if (auto profile = detect_network_profile(paths, key)) pass.profile = std::move(*profile);
   if (const auto it = data.stats.find(pass.profile.id); it != data.stats.end()) pass.stats = it->second;
   pass.hysteria2_first = hysteria2_first_nodes(data, pass.profile.network_type, now);
   pass.excluded = still_excluded(data, tried);
-  filter.excluded = pass.excluded;
-  filter.now = now;
   pass.candidates.reserve(data.records.size());
   for (const ConfigRecord& record : data.records) {
     selection::ConfigCandidate view = candidate_view(record);
-    view.usable = true;
-    selection::RecordCursor cursor{std::span(&view, 1)};
-    view.usable = selection::next_eligible_record(cursor, filter) != nullptr && is_usable(record, data, key, now);
+    view.usable = is_usable_by_record(record, data, now);
     pass.candidates.push_back(std::move(view));
   }
   return pass;
+}
+
+std::optional<selection::ConfigCandidate> pick_pass_candidate(const LocationPass& pass, const store::StoreData& data,
+                                                              const store::VaultKey& key,
+                                                              selection::CandidateFilter filter, std::int64_t now) {
+  filter.excluded = pass.excluded;
+  filter.now = now;
+  const selection::ConfigCandidate* chosen = pick_location_candidate(
+      pass.candidates, filter, pass.stats,
+      [&](std::size_t index) { return payload_opens_and_maps(data.records[index], key); });
+  if (chosen == nullptr) return std::nullopt;
+  return *chosen;
 }
 
 std::optional<std::string> hysteria2_substitute(const store::StoreData& data, const LocationPass& pass,

@@ -45,15 +45,25 @@ std::vector<std::string> still_excluded(const store::StoreData& data, const std:
 // The record's view, its usable flag not yet decided (false).
 selection::ConfigCandidate candidate_view(const ConfigRecord& record);
 
-// No invalid reason, not auth-rejected at `now`, the payload opens and maps.
-bool is_usable(const ConfigRecord& record, const store::StoreData& data, const store::VaultKey& key, std::int64_t now);
+// What the record itself says of its use at `now`: no invalid reason and not auth-rejected.
+bool is_usable_by_record(const ConfigRecord& record, const store::StoreData& data, std::int64_t now);
 
-// The caller holds the store lock. Only the records that `filter` (its excluded ids and now taken
-// from the pass) would let through are opened and mapped: usable is one of its conditions, so
-// the rest are left out either way, and opening and mapping is what a pass costs.
+// The rest of a usable configuration: its payload opens and maps.
+bool payload_opens_and_maps(const ConfigRecord& record, const store::VaultKey& key);
+
+// The caller holds the store lock. The candidates' usable flag is what their records say; their
+// payloads are left to pick_pass_candidate, which opens only those the choice needs.
 LocationPass build_location_pass(const store::StoreData& data, const store::VaultKey& key,
                                  const sys::SystemPaths& paths, const std::vector<TriedConfig>& tried,
-                                 selection::CandidateFilter filter, std::int64_t now);
+                                 std::int64_t now);
+
+// The candidate the pass attempts (before any hysteria2-first substitute), or none: the choice
+// over the usable candidates that `filter` (its excluded ids and now taken from the pass) and the
+// pass's statistics let through. The caller holds the store lock since the pass was built: the
+// candidates stand for `data.records` one for one.
+std::optional<selection::ConfigCandidate> pick_pass_candidate(const LocationPass& pass, const store::StoreData& data,
+                                                              const store::VaultKey& key,
+                                                              selection::CandidateFilter filter, std::int64_t now);
 
 // On a hysteria2-first network, the HYSTERIA2 configuration to try instead of the chosen XRAY one of
 // a listed node: the first ACTIVE valid one of the same location that has not failed in a row on

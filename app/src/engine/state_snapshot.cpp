@@ -6,6 +6,8 @@
 #include "engine/engine.hpp"
 #include "engine/network_link.hpp"
 #include "engine/selection_policy_refresh.hpp"
+#include "engine/state_snapshot_cache.hpp"
+#include "services/background_files.hpp"
 #include "services/support_inbox.hpp"
 #include "store/stored_records.hpp"
 #include "store/usage_day.hpp"
@@ -117,19 +119,26 @@ StateSnapshot build_state_snapshot(Engine& engine) {
   snapshot.app_version = std::string(api::kAppVersion);
   snapshot.device_short = engine.device_id().substr(0, kDeviceShortBytes);
   snapshot.key_storage = std::string(store::key_source_text(engine.vault_key().source));
-  // Read from /proc and /sys before the locks: file reads never run under them.
+  // Read from /proc, /sys and the photo folder before the locks: file reads never run under them.
   snapshot.online = read_link_state(engine.paths());
+  const LocationContext context = engine.location_context();
+  const services::CachedBackgrounds photos(context.backgrounds_dir);
 
   engine.with_state_locks([&](const store::StoreState& state, const ConnectionView& view,
                               const std::optional<ConnectPrompt>& prompt, const SyncState& sync, bool helper_available,
                               std::optional<std::uint32_t> helper_version) {
     const store::StoreData& data = state.data;
-    const LocationContext context = engine.location_context();
-    const std::vector<LocationEntry> entries = build_location_list(data, policy, context);
-    snapshot.locations = build_location_views(entries);
-    snapshot.imported = collect_imported_views(data);
-    snapshot.server_lists = server_list_views(data);
-    snapshot.selection_group = selection_group(data, entries);
+    SnapshotBasis basis{engine.store_generation(), policy.has_value(), expired_server_lists(data, context.now_ms),
+                        photos.names()};
+    SnapshotDerivedViews derived = engine.snapshot_views().views_for(std::move(basis), [&] {
+      const std::vector<LocationEntry> entries = build_location_list(data, policy, context);
+      return SnapshotDerivedViews{build_location_views(entries), collect_imported_views(data),
+                                  server_list_views(data), selection_group(data, entries)};
+    });
+    snapshot.locations = std::move(derived.locations);
+    snapshot.imported = std::move(derived.imported);
+    snapshot.server_lists = std::move(derived.server_lists);
+    snapshot.selection_group = std::move(derived.selection_group);
     snapshot.split.enabled = data.app_split.enabled;
     snapshot.split.apps = data.app_split.apps;
     snapshot.support_unread = services::count_unread_support(data.support);

@@ -1,7 +1,11 @@
 #include "services/background_files.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include "sys/system_paths.hpp"
 #include "text.hpp"
@@ -66,19 +70,34 @@ std::optional<std::string> cached_background_path(const std::optional<std::files
 
 CachedBackgrounds::CachedBackgrounds(const std::optional<std::filesystem::path>& dir) {
   if (!dir) return;
-  dir_.reset(::open(dir->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   dir_text_ = text::to_valid_utf8(dir->native());
   if (!dir_text_.ends_with('/')) dir_text_ += '/';
+  const int fd = ::open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* listing = ::fdopendir(fd);
+  if (listing == nullptr) {
+    ::close(fd);
+    return;
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (!is_photo_file_name(name)) continue;
+    // A link counts only when what it points to is there, as the file-status query would say.
+    if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+      struct stat info{};
+      if (::fstatat(::dirfd(listing), entry->d_name, &info, 0) != 0) continue;
+    }
+    names_.emplace_back(name);
+  }
+  ::closedir(listing);
+  std::sort(names_.begin(), names_.end());
 }
 
 std::optional<std::string> CachedBackgrounds::path_of(const std::optional<std::string>& address) const {
-  if (!address || !dir_.valid()) return std::nullopt;
+  if (!address) return std::nullopt;
   const auto name = photo_file_name(*address);
-  if (!name) return std::nullopt;
-  const std::string file{*name};
-  struct stat info{};
-  if (::fstatat(dir_.get(), file.c_str(), &info, 0) != 0) return std::nullopt;
-  return dir_text_ + file;
+  if (!name || !std::binary_search(names_.begin(), names_.end(), *name)) return std::nullopt;
+  return dir_text_ + std::string(*name);
 }
 
 }  // namespace zorv::services

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sys/environment.hpp"
-#include "unique_fd.hpp"
 
 namespace zorv::services {
 
@@ -38,17 +38,19 @@ std::optional<std::filesystem::path> resolve_background_path(const std::optional
 std::optional<std::string> cached_background_path(const std::optional<std::filesystem::path>& dir,
                                                   const std::optional<std::string>& address);
 
-// cached_background_path for many addresses: the folder is opened once and each query looks up
-// one name in it, instead of walking the whole path again (the location list asks for every
-// location's two pictures on each build, every 2 s).
+// cached_background_path for many addresses: the folder is read once and each query looks up
+// one name in what it held (the location list asks for every location's two pictures on each
+// build, every 2 s, and one file-status query each cost more than the rest of the list).
 class CachedBackgrounds {
  public:
   explicit CachedBackgrounds(const std::optional<std::filesystem::path>& dir);
   std::optional<std::string> path_of(const std::optional<std::string>& address) const;
+  // The photo names a file-status query finds in the folder, sorted; empty without one.
+  const std::vector<std::string>& names() const { return names_; }
 
  private:
-  std::string dir_text_;  // as UTF-8, ending in "/"
-  UniqueFd dir_;          // invalid without a folder
+  std::string dir_text_;            // as UTF-8, ending in "/"
+  std::vector<std::string> names_;  // sorted
 };
 
 }  // namespace zorv::services

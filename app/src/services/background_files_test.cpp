@@ -101,5 +101,27 @@ TEST(CachedBackgroundPath, OnlyForAFileAlreadyThere) {
   EXPECT_EQ(cached_background_path(dir, "https://cdn.zorv.test/Upper.webp"), std::nullopt);
 }
 
+// The folder read once must answer as a file-status query per path would: dangling links and
+// refused names are not there, a link to a file and a folder under a photo name are.
+TEST(CachedBackgrounds, AnswersAsTheQueryPerPath) {
+  testing::TempRoot root;
+  const std::filesystem::path dir = root.path();
+  std::ofstream{dir / "berlin-day.webp"} << "x";
+  std::ofstream{dir / "Upper.webp"} << "x";
+  std::filesystem::create_symlink(dir / "berlin-day.webp", dir / "linked.webp");
+  std::filesystem::create_symlink(dir / "gone.webp", dir / "dangling.webp");
+  std::filesystem::create_directory(dir / "folder.webp");
+  const CachedBackgrounds cached(dir);
+  for (std::string_view name : {"berlin-day.webp", "berlin-night.webp", "Upper.webp", "linked.webp", "dangling.webp",
+                                "folder.webp"}) {
+    SCOPED_TRACE(name);
+    const std::string address = "https://cdn.zorv.test/" + std::string(name);
+    EXPECT_EQ(cached.path_of(address), cached_background_path(dir, address));
+  }
+  EXPECT_EQ(cached.names(), (std::vector<std::string>{"berlin-day.webp", "folder.webp", "linked.webp"}));
+  EXPECT_EQ(CachedBackgrounds(dir / "missing").path_of("https://cdn.zorv.test/berlin-day.webp"), std::nullopt);
+  EXPECT_EQ(CachedBackgrounds(std::nullopt).path_of("https://cdn.zorv.test/berlin-day.webp"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace zorv::services

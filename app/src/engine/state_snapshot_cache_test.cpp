@@ -1,0 +1,112 @@
+#include "engine/state_snapshot_cache.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/engine.hpp"
+#include "engine/state_snapshot.hpp"
+#include "store/usage_day.hpp"
+#include "testing/engine_test_bed.hpp"
+
+namespace zorv::engine {
+namespace {
+
+using testing::EngineTestBed;
+
+constexpr std::int64_t kNow = 1'700'000'000'000;
+constexpr std::int64_t kDayMs = 86'400'000;
+
+ConfigRecord catalogue_record(std::string id, std::string location) {
+  ConfigRecord r;
+  r.config_id = std::move(id);
+  r.origin = RecordOrigin::kZorvManaged;
+  r.protocol = Protocol::kXray;
+  r.location_id = std::move(location);
+  r.display_name = "City 1";
+  r.node_name = "node-1";
+  return r;
+}
+
+// Every input of the reused parts changes in turn, the store's data, the time (a list's expiry, the
+// policy's time rule, the usage day), the photo folder and the connection view: each time the
+// answer must be the one a fresh build gives.
+TEST(StateSnapshotCache, ReusedAnswerEqualsAFreshOneAcrossChanges) {
+  EngineTestBed bed;
+  bed.clock().set_ms(kNow);
+  store::StoreData data;
+  data.records.push_back(catalogue_record("zorv-v1:XRAY:1", "1001"));
+  store::Background background;
+  background.name = "node-1";
+  background.day = "https://cdn.zorv.test/city-1-day.webp";
+  data.backgrounds.push_back(background);
+  store::ServerList list;
+  list.id = "list:service";
+  list.zorv = true;
+  list.expires_at = kNow + 1'000;
+  data.server_lists.push_back(list);
+  ConfigRecord listed;
+  listed.config_id = "list:service:1";
+  listed.origin = RecordOrigin::kUserImported;
+  listed.protocol = Protocol::kTrojan;
+  listed.display_name = "Paris · a";
+  listed.server_list_id = list.id;
+  data.records.push_back(listed);
+  // Readable only from kNow + 500 (generatedAt may lead the clock by 60 s).
+  data.selection_policy = nlohmann::json{
+      {"schemaVersion", 1},
+      {"generatedAt", kNow + 60'500},
+      {"expiresAt", kNow + 10 * kDayMs},
+      {"nodes",
+       {{{"name", "node-1"}, {"titles", {"City 1"}}, {"groupKey", "group-1"}, {"eligible", true},
+         {"baselineWeight", 1.0}, {"weight", 1.0}}}}};
+  data.selection_policy_at = kNow;
+  data.traffic_usage.days.push_back({store::usage_day_text(kNow + kDayMs), 77});
+  auto engine = bed.make_engine(data);
+  const std::filesystem::path photos = *bed.paths().cache_home / "zorv-vpn" / "backgrounds";
+  std::filesystem::create_directories(photos);
+
+  std::string previous = serialize_state_snapshot(build_state_snapshot(*engine));
+  const std::uint64_t first_builds = engine->snapshot_views().builds();
+  EXPECT_EQ(serialize_state_snapshot(build_state_snapshot(*engine)), previous);
+  EXPECT_EQ(engine->snapshot_views().builds(), first_builds) << "nothing changed: the kept views serve";
+
+  struct Step {
+    std::string_view name;
+    std::function<void()> change;
+  };
+  const Step steps[] = {
+      {"a photo arrives", [&] { std::ofstream{photos / "city-1-day.webp"} << "x"; }},
+      {"the policy comes into its time", [&] { bed.clock().set_ms(kNow + 600); }},
+      {"the service list expires", [&] { bed.clock().set_ms(kNow + 1'000); }},
+      {"the usage day turns", [&] { bed.clock().set_ms(kNow + kDayMs); }},
+      {"the photo goes", [&] { std::filesystem::remove(photos / "city-1-day.webp"); }},
+      {"the store changes",
+       [&] { engine->with_store([](store::StoreState& s) { s.data.records.front().display_name = "Town"; }); }},
+      {"the connection view changes", [&] { engine->set_connection_failed("NO_INTERNET", "no network"); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    const std::string reused = serialize_state_snapshot(build_state_snapshot(*engine));
+    engine->snapshot_views().clear();
+    const std::string fresh = serialize_state_snapshot(build_state_snapshot(*engine));
+    EXPECT_EQ(reused, fresh);
+    EXPECT_NE(fresh, previous) << "the step must change the answer";
+    previous = fresh;
+  }
+}
+
+TEST(StateSnapshotCache, ReadsLeaveTheStoreGenerationAlone) {
+  EngineTestBed bed;
+  auto engine = bed.make_engine();
+  const std::uint64_t before = engine->store_generation();
+  engine->with_store([](const store::StoreState& s) { return s.data.records.size(); });
+  EXPECT_EQ(engine->store_generation(), before);
+  engine->with_store([](store::StoreState& s) { s.data.managed_access_denied = true; });
+  EXPECT_GT(engine->store_generation(), before);
+}
+
+}  // namespace
+}  // namespace zorv::engine

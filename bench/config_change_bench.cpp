@@ -6,9 +6,9 @@
 #include <string>
 
 #include "commands/import_command_flow.hpp"
-#include "engine/import_test_fixtures.hpp"
-#include "engine/imported_config_save.hpp"
-#include "engine/server_list_changes.hpp"
+#include "engine/configs/import_test_fixtures.hpp"
+#include "engine/configs/imported_config_save.hpp"
+#include "engine/configs/server_list_changes.hpp"
 #include "import/import_config.hpp"
 #include "store/sample_store.hpp"
 #include "testing/engine_test_bed.hpp"

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <string>
 
-#include "engine/connect_selection.hpp"
+#include "engine/connect/connect_selection.hpp"
 #include "engine/engine.hpp"
-#include "engine/location_pass.hpp"
+#include "engine/connect/location_pass.hpp"
 #include "mapper/map_envelope.hpp"
 #include "store/sealed_payload.hpp"
 #include "testing/engine_test_bed.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/engine.hpp"
-#include "engine/monitor_loop.hpp"
+#include "engine/monitor/loop.hpp"
 #include "testing/engine_test_bed.hpp"
 #include "zorv/deployment.hpp"
 

@@ -15,7 +15,7 @@
 #include "async_clock.hpp"
 #include "commands/command_surface.hpp"
 #include "engine/build_engine.hpp"
-#include "engine/monitor_loop.hpp"
+#include "engine/monitor/loop.hpp"
 #include "main/app_socket.hpp"
 #include "main/embedded_files.hpp"
 #include "main/handoff.hpp"

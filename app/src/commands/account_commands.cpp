@@ -1,8 +1,8 @@
 #include "commands/account_commands.hpp"
 
-#include "engine/code_redemption.hpp"
-#include "engine/referral_summary.hpp"
-#include "engine/renewal_urls.hpp"
+#include "engine/account/code_redemption.hpp"
+#include "engine/account/referral_summary.hpp"
+#include "engine/account/renewal_urls.hpp"
 #include "services/account_answers.hpp"
 
 namespace zorv::commands {

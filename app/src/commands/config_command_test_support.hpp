@@ -15,7 +15,7 @@
 #include "commands/testing/command_test_bed.hpp"
 #include "engine/engine.hpp"
 #include "fd_io.hpp"
-#include "engine/ip_countries_refresh.hpp"
+#include "engine/refresh/ip_countries_refresh.hpp"
 #include "store/store_data.hpp"
 
 namespace zorv::commands::test_support {

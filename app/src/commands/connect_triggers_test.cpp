@@ -7,7 +7,7 @@
 #include "api/api_test_support.hpp"
 #include "commands/command_test_fixtures.hpp"
 #include "commands/testing/command_test_bed.hpp"
-#include "engine/connect_test_support.hpp"
+#include "engine/connect/test_support.hpp"
 
 namespace zorv::commands {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "commands/command_error.hpp"
 #include "commands/state_commands.hpp"
-#include "engine/connect_selection.hpp"
-#include "engine/disconnect.hpp"
+#include "engine/connect/connect_selection.hpp"
+#include "engine/connect/disconnect.hpp"
 #include "engine/location_list.hpp"
 #include "engine/location_views.hpp"
 #include "engine/selection_policy_refresh.hpp"

@@ -3,11 +3,11 @@
 #include <memory>
 #include <utility>
 
-#include "engine/connect_selection.hpp"
-#include "engine/disconnect.hpp"
+#include "engine/connect/connect_selection.hpp"
+#include "engine/connect/disconnect.hpp"
 #include "engine/engine.hpp"
-#include "engine/ip_countries_refresh.hpp"
-#include "engine/server_list_refresh.hpp"
+#include "engine/refresh/ip_countries_refresh.hpp"
+#include "engine/refresh/server_list_refresh.hpp"
 #include "server_lists/import_link.hpp"
 
 namespace zorv::commands {

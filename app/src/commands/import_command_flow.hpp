@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/config_command_steps.hpp"
-#include "engine/config_change_code.hpp"
-#include "engine/imported_config_save.hpp"
+#include "engine/configs/config_change_code.hpp"
+#include "engine/configs/imported_config_save.hpp"
 #include "result.hpp"
 
 namespace zorv::commands {

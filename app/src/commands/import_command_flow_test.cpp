@@ -7,7 +7,7 @@
 
 #include "commands/config_steps_recorder.hpp"
 #include "engine/engine.hpp"
-#include "engine/import_test_fixtures.hpp"
+#include "engine/configs/import_test_fixtures.hpp"
 #include "testing/engine_test_bed.hpp"
 
 namespace zorv::commands {

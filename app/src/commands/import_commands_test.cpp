@@ -6,7 +6,7 @@
 
 #include "commands/command_test_fixtures.hpp"
 #include "commands/config_command_test_support.hpp"
-#include "engine/import_test_fixtures.hpp"
+#include "engine/configs/import_test_fixtures.hpp"
 #include "store/sample_store.hpp"
 
 namespace zorv::commands {

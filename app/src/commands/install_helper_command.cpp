@@ -6,7 +6,7 @@
 
 #include "commands/state_commands.hpp"
 #include "engine/helper_socket_wait.hpp"
-#include "engine/helper_state_sync.hpp"
+#include "engine/connect/helper_state_sync.hpp"
 #include "engine/run_time.hpp"
 #include "sys/helper_installer.hpp"
 

@@ -1,6 +1,6 @@
 #include "commands/link_commands.hpp"
 
-#include "engine/support_conversation_calls.hpp"
+#include "engine/account/support_conversation_calls.hpp"
 #include "services/link_opening.hpp"
 #include "services/support_contact_links.hpp"
 

@@ -2,11 +2,11 @@
 
 #include "commands/state_commands.hpp"
 #include "engine/account_token.hpp"
-#include "engine/backgrounds_refresh.hpp"
-#include "engine/catalog_sync.hpp"
-#include "engine/monitor_loop.hpp"
-#include "engine/routes_refresh.hpp"
-#include "engine/server_list_refresh.hpp"
+#include "engine/refresh/backgrounds_refresh.hpp"
+#include "engine/refresh/catalog_sync.hpp"
+#include "engine/monitor/loop.hpp"
+#include "engine/refresh/routes_refresh.hpp"
+#include "engine/refresh/server_list_refresh.hpp"
 
 namespace zorv::commands {
 namespace {

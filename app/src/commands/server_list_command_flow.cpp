@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "commands/import_command_flow.hpp"
-#include "engine/config_change_code.hpp"
+#include "engine/configs/config_change_code.hpp"
 #include "engine/engine.hpp"
-#include "engine/server_list_changes.hpp"
+#include "engine/configs/server_list_changes.hpp"
 
 namespace zorv::commands {
 

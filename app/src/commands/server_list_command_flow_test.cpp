@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "commands/config_steps_recorder.hpp"
-#include "engine/config_change_code.hpp"
+#include "engine/configs/config_change_code.hpp"
 #include "engine/engine.hpp"
-#include "engine/import_test_fixtures.hpp"
-#include "engine/server_list_changes.hpp"
+#include "engine/configs/import_test_fixtures.hpp"
+#include "engine/configs/server_list_changes.hpp"
 #include "import/import_config.hpp"
 #include "store/server_list_link.hpp"
 #include "testing/engine_test_bed.hpp"

@@ -6,8 +6,8 @@
 
 #include "commands/command_test_fixtures.hpp"
 #include "commands/config_command_test_support.hpp"
-#include "engine/import_test_fixtures.hpp"
-#include "engine/server_list_changes.hpp"
+#include "engine/configs/import_test_fixtures.hpp"
+#include "engine/configs/server_list_changes.hpp"
 #include "import/import_config.hpp"
 #include "store/server_list_link.hpp"
 

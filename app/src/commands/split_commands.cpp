@@ -10,7 +10,7 @@
 #include "apps/split_list_edit.hpp"
 #include "apps/typed_app_path.hpp"
 #include "commands/state_commands.hpp"
-#include "engine/connect_selection.hpp"
+#include "engine/connect/connect_selection.hpp"
 #include "engine/run_time.hpp"
 #include "engine/split_settings_change.hpp"
 #include "store/store_writer.hpp"

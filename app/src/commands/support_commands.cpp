@@ -1,6 +1,6 @@
 #include "commands/support_commands.hpp"
 
-#include "engine/support_conversation_calls.hpp"
+#include "engine/account/support_conversation_calls.hpp"
 
 namespace zorv::commands {
 

@@ -1,6 +1,6 @@
 #include "commands/telegram_commands.hpp"
 
-#include "engine/telegram_proxies.hpp"
+#include "engine/account/telegram_proxies.hpp"
 #include "services/account_answers.hpp"
 
 namespace zorv::commands {

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "window_harness.hpp"
+#include "xvfb_suite.hpp"
 
 namespace zorv::window_test {
 namespace {
@@ -21,17 +22,8 @@ const std::string kDriven = ZORV_DRIVEN_BINARY;
 const std::string kDrivenUi = ZORV_DRIVEN_UI_BINARY;
 const std::string kProgram = ZORV_PROGRAM_BINARY;
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public XvfbSuite {
  protected:
-  static void SetUpTestSuite() { xvfb_ = new Xvfb(); }
-  static void TearDownTestSuite() {
-    delete xvfb_;
-    xvfb_ = nullptr;
-  }
-  void SetUp() override {
-    if (xvfb_->display().empty()) GTEST_SKIP() << "Xvfb did not start (scripts/install_packages.sh installs it)";
-  }
-
   std::vector<std::string> env() const { return dirs_.environment(xvfb_->display()); }
   std::unique_ptr<DrivenInstance> start(const std::vector<std::string>& extra_args = {},
                                         const std::string& program = kDriven) {
@@ -58,11 +50,8 @@ class WindowTest : public ::testing::Test {
     return instance.eval("return window.__shellPage.links;").value;
   }
 
-  static Xvfb* xvfb_;
   UserDirs dirs_;
 };
-
-Xvfb* WindowTest::xvfb_ = nullptr;
 
 // Distinct colours in a PNG, as ImageMagick counts them.
 int colour_count(const std::filesystem::path& png, const std::filesystem::path& work_dir) {

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "window_harness.hpp"
+#include "xvfb_suite.hpp"
 
 namespace zorv::window_test {
 namespace {
@@ -93,17 +94,8 @@ class FileServer {
   std::thread server_;
 };
 
-class WindowLifecycleTest : public ::testing::Test {
+class WindowLifecycleTest : public XvfbSuite {
  protected:
-  static void SetUpTestSuite() { xvfb_ = new Xvfb(); }
-  static void TearDownTestSuite() {
-    delete xvfb_;
-    xvfb_ = nullptr;
-  }
-  void SetUp() override {
-    if (xvfb_->display().empty()) GTEST_SKIP() << "Xvfb did not start (scripts/install_packages.sh installs it)";
-  }
-
   std::vector<std::string> env() const {
     std::vector<std::string> vars = dirs_.environment(xvfb_->display());
     vars.push_back("ZORV_TEST_HELPER_SOCKET=" + daemon_socket_.string());
@@ -140,12 +132,9 @@ class WindowLifecycleTest : public ::testing::Test {
                       std::to_string(point[1].get<int>()) + " click 3");
   }
 
-  static Xvfb* xvfb_;
   UserDirs dirs_;
   std::filesystem::path daemon_socket_ = dirs_.root / "helper.sock";
 };
-
-Xvfb* WindowLifecycleTest::xvfb_ = nullptr;
 
 // The daemon call of the start-up sync waits up to 40 s for a reply; the closed window must not.
 TEST_F(WindowLifecycleTest, ClosingEndsTheProcessWhileADaemonCallHangsAndTheNextStartOpensAWindow) {

@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake pkg-config g++
+  build-essential cmake ninja-build pkg-config g++
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libssl-dev libcurl4-openssl-dev libasio-dev
   libbrotli-dev zlib1g-dev libdbus-1-dev libicu-dev

@@ -1,0 +1,67 @@
+# Build time on a small machine: shared precompiled headers and lighter debug information where no one
+# debugs. Included after the packages are found and before any folder is added.
+#
+# Three precompiled headers (cmake/pch/) are each built once and reused (REUSE_FROM) by every target
+# of their kind: the zorv_module libraries, the programs named *_test and those named *_bench. Each
+# header target links what its users link for flags that reach the header (GoogleTest's defines);
+# a user whose flags differ still compiles, from the headers' text (GCC's -Winvalid-pch names it).
+
+# Test programs and benchmarks carry line tables only (a crash's backtrace keeps file and line), a
+# fraction of the compile and link time of full debug information; the libraries they link and the
+# programs keep full debug information. gold links them in about half the time of the default linker.
+set(ZORV_LIGHT_DEBUG $<$<CONFIG:RelWithDebInfo>:-g1>)
+set(ZORV_FAST_LINK -fuse-ld=gold)
+# GCC 12 loses the system-header mark of code inlined from a precompiled header, so its known false
+# reports about std::string's memcpy in char_traits.h (array bounds, string overflow) show in test
+# files; from the headers' text they stay hidden. Tests turn these off; libraries keep them.
+set(ZORV_PCH_TEST_WARNINGS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
+
+# ccache caches compiles that use a precompiled header only with these sloppiness settings (the
+# header is rebuilt, so its time stamps are new, and its macros are not seen in the preprocessed text).
+foreach(lang C CXX)
+  if(CMAKE_${lang}_COMPILER_LAUNCHER MATCHES "ccache$")
+    set(CMAKE_${lang}_COMPILER_LAUNCHER
+        env "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+        ${CMAKE_${lang}_COMPILER_LAUNCHER})
+  endif()
+endforeach()
+
+# GLib's and GTK's compile flags carry -pthread (it defines _REENTRANT, which a header may test):
+# every target compiles with it, so that one header fits all.
+add_compile_options(-pthread)
+
+function(zorv_pch_target name header)
+  add_library(${name} STATIC ${PROJECT_SOURCE_DIR}/cmake/pch/anchor.cpp)
+  target_link_libraries(${name} PRIVATE ${ARGN})
+  target_precompile_headers(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${header})
+endfunction()
+
+zorv_pch_target(zorv_library_pch library_headers.hpp nlohmann_json::nlohmann_json Threads::Threads)
+zorv_pch_target(zorv_test_pch test_headers.hpp
+                nlohmann_json::nlohmann_json Threads::Threads GTest::gtest GTest::gmock)
+target_compile_options(zorv_test_pch PRIVATE ${ZORV_LIGHT_DEBUG})
+
+# Applied at the end of the top folder, once every target exists (libraries are marked by zorv_module).
+function(zorv_apply_build_speed dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    get_target_property(module_library ${target} ZORV_MODULE_LIBRARY)
+    if(type STREQUAL "EXECUTABLE" AND target MATCHES "_test$")
+      target_precompile_headers(${target} REUSE_FROM zorv_test_pch)
+      target_compile_options(${target} PRIVATE ${ZORV_LIGHT_DEBUG} ${ZORV_PCH_TEST_WARNINGS})
+      target_link_options(${target} PRIVATE ${ZORV_FAST_LINK})
+    elseif(type STREQUAL "EXECUTABLE" AND target MATCHES "_bench$" AND TARGET zorv_bench_pch)
+      target_precompile_headers(${target} REUSE_FROM zorv_bench_pch)
+      target_compile_options(${target} PRIVATE ${ZORV_LIGHT_DEBUG} ${ZORV_PCH_TEST_WARNINGS})
+      target_link_options(${target} PRIVATE ${ZORV_FAST_LINK})
+    elseif(type STREQUAL "STATIC_LIBRARY" AND module_library)
+      target_precompile_headers(${target} REUSE_FROM zorv_library_pch)
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    zorv_apply_build_speed(${subdir})
+  endforeach()
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL zorv_apply_build_speed ${PROJECT_SOURCE_DIR})

@@ -10,6 +10,9 @@
 # fraction of the compile and link time of full debug information; the libraries they link and the
 # programs keep full debug information. gold links them in about half the time of the default linker.
 set(ZORV_LIGHT_DEBUG $<$<CONFIG:RelWithDebInfo>:-g1>)
+# Test files compile at -O1: the code under test is in the libraries, which keep -O2; benches keep -O2
+# too, since they measure it.
+set(ZORV_TEST_OPTIMIZE $<$<CONFIG:RelWithDebInfo>:-O1>)
 set(ZORV_FAST_LINK -fuse-ld=gold)
 # GCC 12 loses the system-header mark of code inlined from a precompiled header, so its known false
 # reports about std::string's memcpy in char_traits.h (array bounds, string overflow) show in test
@@ -39,7 +42,7 @@ endfunction()
 zorv_pch_target(zorv_library_pch library_headers.hpp nlohmann_json::nlohmann_json Threads::Threads)
 zorv_pch_target(zorv_test_pch test_headers.hpp
                 nlohmann_json::nlohmann_json Threads::Threads GTest::gtest GTest::gmock)
-target_compile_options(zorv_test_pch PRIVATE ${ZORV_LIGHT_DEBUG})
+target_compile_options(zorv_test_pch PRIVATE ${ZORV_LIGHT_DEBUG} ${ZORV_TEST_OPTIMIZE})
 
 # Applied at the end of the top folder, once every target exists (libraries are marked by zorv_module).
 function(zorv_apply_build_speed dir)
@@ -49,7 +52,7 @@ function(zorv_apply_build_speed dir)
     get_target_property(module_library ${target} ZORV_MODULE_LIBRARY)
     if(type STREQUAL "EXECUTABLE" AND target MATCHES "_test$")
       target_precompile_headers(${target} REUSE_FROM zorv_test_pch)
-      target_compile_options(${target} PRIVATE ${ZORV_LIGHT_DEBUG} ${ZORV_PCH_TEST_WARNINGS})
+      target_compile_options(${target} PRIVATE ${ZORV_LIGHT_DEBUG} ${ZORV_TEST_OPTIMIZE} ${ZORV_PCH_TEST_WARNINGS})
       target_link_options(${target} PRIVATE ${ZORV_FAST_LINK})
     elseif(type STREQUAL "EXECUTABLE" AND target MATCHES "_bench$" AND TARGET zorv_bench_pch)
       target_precompile_headers(${target} REUSE_FROM zorv_bench_pch)

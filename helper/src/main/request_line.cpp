@@ -5,26 +5,12 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <string_view>
 #include <cerrno>
 
 #include "helper_protocol/records.hpp"
 
 namespace zorv::helper {
-
-void WipedBuffer::append(const char* data, std::size_t size) {
-  if (size_ + size > bytes_.size()) {
-    std::vector<char> grown(std::max(size_ + size, bytes_.size() * 2));
-    std::copy_n(bytes_.data(), size_, grown.data());
-    wipe();
-    bytes_.swap(grown);
-  }
-  std::copy_n(data, size, bytes_.data() + size_);
-  size_ += size;
-}
-
-void WipedBuffer::wipe() {
-  if (!bytes_.empty()) ::explicit_bzero(bytes_.data(), bytes_.size());
-}
 
 LineOutcome read_request_line(int fd, WipedBuffer& line, std::chrono::milliseconds timeout) {
   constexpr std::size_t kBlockBytes = 8192;
@@ -48,7 +34,7 @@ LineOutcome read_request_line(int fd, WipedBuffer& line, std::chrono::millisecon
     if (n == 0) break;
     const std::string_view got(block, static_cast<std::size_t>(n));
     const std::size_t newline = got.find('\n');
-    line.append(block, newline == std::string_view::npos ? got.size() : newline + 1);
+    line.append(got.substr(0, newline == std::string_view::npos ? got.size() : newline + 1));
     ::explicit_bzero(block, static_cast<std::size_t>(n));
     if (newline != std::string_view::npos) break;
   }

@@ -5,29 +5,12 @@
 #include <chrono>
 #include <cstddef>
 #include <string_view>
-#include <vector>
+
+#include "wiped_buffer.hpp"
 
 namespace zorv::helper {
 
 inline constexpr std::chrono::milliseconds kRequestReadTimeout{10000};
-
-// Bytes that are zeroed before their memory is given back, also when the buffer grows.
-class WipedBuffer {
- public:
-  WipedBuffer() = default;
-  ~WipedBuffer() { wipe(); }
-  WipedBuffer(const WipedBuffer&) = delete;
-  WipedBuffer& operator=(const WipedBuffer&) = delete;
-
-  void append(const char* data, std::size_t size);
-  void wipe();
-  std::string_view view() const { return {bytes_.data(), size_}; }
-  std::size_t size() const { return size_; }
-
- private:
-  std::vector<char> bytes_;
-  std::size_t size_ = 0;
-};
 
 enum class LineOutcome {
   kLine,        // a newline arrived, or the stream ended; the buffer holds the line

@@ -96,7 +96,7 @@ TEST(WipedBuffer, KeepsBytesAcrossGrowth) {
   std::string expected;
   for (int i = 0; i < 1000; ++i) {
     const std::string piece = std::to_string(i) + ",";
-    buffer.append(piece.data(), piece.size());
+    buffer.append(piece);
     expected += piece;
   }
   EXPECT_EQ(buffer.view(), expected);

@@ -18,6 +18,12 @@ set(ZORV_FAST_LINK -fuse-ld=gold)
 # reports about std::string's memcpy in char_traits.h (array bounds, string overflow) show in test
 # files; from the headers' text they stay hidden. Tests turn these off; libraries keep them.
 set(ZORV_PCH_TEST_WARNINGS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
+# A test program compiles its files in batches, one translation unit each: the test files of a folder
+# share most of their templates (GoogleTest, gMock, JSON, coroutines), which then compile once per batch
+# instead of once per file, about half the time. So test files keep their file-local names distinct
+# within the folder. 0 puts a whole program in one batch (finds every clash at once); a developer who
+# edits one test file over and over may prefer a smaller number.
+set(ZORV_TEST_UNITY_BATCH 8 CACHE STRING "Test files per compile of a test program (0: all in one)")
 
 # ccache caches compiles that use a precompiled header only with these sloppiness settings (the
 # header is rebuilt, so its time stamps are new, and its macros are not seen in the preprocessed text).
@@ -54,6 +60,7 @@ function(zorv_apply_build_speed dir)
       target_precompile_headers(${target} REUSE_FROM zorv_test_pch)
       target_compile_options(${target} PRIVATE ${ZORV_LIGHT_DEBUG} ${ZORV_TEST_OPTIMIZE} ${ZORV_PCH_TEST_WARNINGS})
       target_link_options(${target} PRIVATE ${ZORV_FAST_LINK})
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZORV_TEST_UNITY_BATCH})
     elseif(type STREQUAL "EXECUTABLE" AND target MATCHES "_bench$" AND TARGET zorv_bench_pch)
       target_precompile_headers(${target} REUSE_FROM zorv_bench_pch)
       target_compile_options(${target} PRIVATE ${ZORV_LIGHT_DEBUG} ${ZORV_PCH_TEST_WARNINGS})

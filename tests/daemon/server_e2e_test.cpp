@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 
 class ServerTest : public DaemonTest {};
 
-mode_t mode_of(const char* path) {
+mode_t type_and_mode_of(const char* path) {
   struct stat info {};
   ::lstat(path, &info);
   return info.st_mode;
@@ -61,9 +61,9 @@ TEST_F(ServerTest, ModesAreSetEvenWhenTheDirectoriesAndASocketFileWereLeft) {
   ::chmod("/var/lib/zorv-vpn", 0777);
 
   start_daemon();
-  EXPECT_EQ(mode_of("/run/zorv-vpn"), S_IFDIR | 0755);
-  EXPECT_EQ(mode_of("/var/lib/zorv-vpn"), S_IFDIR | 0700);
-  EXPECT_EQ(mode_of(kSocketPath), S_IFSOCK | 0666);
+  EXPECT_EQ(type_and_mode_of("/run/zorv-vpn"), S_IFDIR | 0755);
+  EXPECT_EQ(type_and_mode_of("/var/lib/zorv-vpn"), S_IFDIR | 0700);
+  EXPECT_EQ(type_and_mode_of(kSocketPath), S_IFSOCK | 0666);
   EXPECT_EQ(daemon_log(), std::vector<std::string>{"zorv-vpn-helper: listening on /run/zorv-vpn/helper.sock"});
   EXPECT_EQ(exchange(kStatusLine),
             R"({"ok":true,"status":{"protocolVersion":2,"helperVersion":"0.3.0","state":"idle","session":null,)"

@@ -18,8 +18,6 @@
 namespace zorv::window_test {
 namespace {
 
-const std::string kDriven = ZORV_DRIVEN_BINARY;
-const std::string kDrivenUi = ZORV_DRIVEN_UI_BINARY;
 const std::string kProgram = ZORV_PROGRAM_BINARY;
 
 class WindowTest : public XvfbSuite {

@@ -18,9 +18,6 @@
 namespace zorv::window_test {
 namespace {
 
-const std::string kDriven = ZORV_DRIVEN_BINARY;
-const std::string kDrivenUi = ZORV_DRIVEN_UI_BINARY;
-
 // A daemon socket that takes connections and never answers them.
 class SilentDaemon {
  public:

@@ -2,11 +2,17 @@
 // why, when the server could not start.
 #pragma once
 
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "window_harness.hpp"
 
 namespace zorv::window_test {
+
+// The driven builds the window tests start: over the stand-in page, and over the program's own page.
+inline const std::string kDriven = ZORV_DRIVEN_BINARY;
+inline const std::string kDrivenUi = ZORV_DRIVEN_UI_BINARY;
 
 class XvfbSuite : public ::testing::Test {
  protected:

@@ -15,7 +15,7 @@ constexpr std::string_view kConfig =
     "DNS = $PRIMARY_DNS, $SECONDARY_DNS\n\n[Peer]\nPublicKey = ICEiIyQlJicoKSorLC0uLzAxMjM0NTY3ODk6Ozw9Pj8=\n"
     "Endpoint = 198.51.100.7:51820\nAllowedIPs = 0.0.0.0/0\n";
 
-std::string base64(std::string_view bytes, bool url_safe = false) {
+std::string base64_unpadded(std::string_view bytes, bool url_safe = false) {
   const char* alphabet = url_safe ? "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"
                                   : "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
@@ -51,10 +51,11 @@ std::string be32(std::uint32_t n) {
 
 // The compressed form: the declared length, then the zlib stream of `json`.
 std::string compressed_link(std::string_view json, std::optional<std::uint32_t> declared = std::nullopt) {
-  return "vpn://" + base64(be32(declared.value_or(static_cast<std::uint32_t>(json.size()))) + zlib_compress(json), true);
+  return "vpn://" +
+         base64_unpadded(be32(declared.value_or(static_cast<std::uint32_t>(json.size()))) + zlib_compress(json), true);
 }
 
-std::string plain_link(const Json& document) { return "VPN://" + base64(document.dump()); }
+std::string plain_link(const Json& document) { return "VPN://" + base64_unpadded(document.dump()); }
 
 Json container(std::string_view name, const Json& config_text) {
   return {{"container", name}, {"awg", {{"last_config", config_text}}}};
@@ -127,15 +128,15 @@ TEST(ImportAmneziaLink, Refusals) {
   const Case cases[] = {
       {"not base64", "vpn://abc def", import_error(C::MALFORMED)},
       {"empty body", "vpn://", import_error(C::MALFORMED)},
-      {"short compressed body", "vpn://" + base64(ten_bytes), import_error(C::MALFORMED)},
+      {"short compressed body", "vpn://" + base64_unpadded(ten_bytes), import_error(C::MALFORMED)},
       {"declared length too large", compressed_link(openvpn_only, 262145), import_error(C::TOO_LARGE)},
       {"declared length zero", compressed_link(openvpn_only, 0), import_error(C::TOO_LARGE)},
       {"inflates past the declared length", compressed_link(std::string(100000, 'x'), 1000), import_error(C::MALFORMED)},
       {"inflates short of the declared length", compressed_link(openvpn_only, 262144), import_error(C::MALFORMED)},
-      {"damaged stream", "vpn://" + base64(damaged), import_error(C::MALFORMED)},
-      {"space before the brace is the compressed form", "vpn://" + base64(" {\"a\":1,\"bb\":2}"), import_error(C::TOO_LARGE)},
-      {"broken JSON", "vpn://" + base64("{"), import_error(C::MALFORMED)},
-      {"trailing characters", "vpn://" + base64("{} x"), import_error(C::MALFORMED)},
+      {"damaged stream", "vpn://" + base64_unpadded(damaged), import_error(C::MALFORMED)},
+      {"space before the brace is the compressed form", "vpn://" + base64_unpadded(" {\"a\":1,\"bb\":2}"), import_error(C::TOO_LARGE)},
+      {"broken JSON", "vpn://" + base64_unpadded("{"), import_error(C::MALFORMED)},
+      {"trailing characters", "vpn://" + base64_unpadded("{} x"), import_error(C::MALFORMED)},
       {"only an OpenVPN container", compressed_link(openvpn_only),
        import_error(C::UNSUPPORTED_PROTOCOL, "Amnezia amnezia-openvpn")},
       {"no containers at all", plain_link(Json{{"x", 1}}), import_error(C::UNSUPPORTED_PROTOCOL, "Amnezia")},
@@ -148,7 +149,7 @@ TEST(ImportAmneziaLink, Refusals) {
     ASSERT_FALSE(preview);
     EXPECT_EQ(preview.error(), c.want);
   }
-  auto array = import_amnezia_link("vpn://" + base64(zlib_compress("[]").insert(0, be32(2))));
+  auto array = import_amnezia_link("vpn://" + base64_unpadded(zlib_compress("[]").insert(0, be32(2))));
   ASSERT_FALSE(array);
   EXPECT_EQ(array.error(), import_error(C::MALFORMED));
 }

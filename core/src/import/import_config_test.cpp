@@ -67,7 +67,7 @@ TEST(ClassifyImportInput, HandsOverTrimmedTextAndLineWithSchemeAsWritten) {
   EXPECT_EQ(file->input, "[Interface]\r\nA = 1");
 }
 
-struct RefusalCase {
+struct ImportConfigRefusal {
   const char* name;
   std::string text;
   std::optional<std::string> file_name;
@@ -76,7 +76,7 @@ struct RefusalCase {
 
 TEST(ImportConfig, RefusesInClassificationOrder) {
   const std::string multi_byte_65537 = repeat("\xC3\xA9", 65537);
-  const RefusalCase cases[] = {
+  const ImportConfigRefusal cases[] = {
       {"65537 characters, the last a byte-order mark", repeat("a", 65536) + std::string(kBom), std::nullopt,
        import_error(TOO_LARGE)},
       {"65536 characters then a BOM first", std::string(kBom) + repeat("a", 65536), std::nullopt,
@@ -104,7 +104,7 @@ TEST(ImportConfig, RefusesInClassificationOrder) {
       {"blanks inside brackets are no ini sign", "[ Interface ]", std::nullopt, import_error(UNRECOGNIZED_FORMAT)},
       {"ovpn only in the middle of the name", "x://y", "a.ovpn.txt", import_error(UNRECOGNIZED_FORMAT)},
   };
-  for (const RefusalCase& c : cases) {
+  for (const ImportConfigRefusal& c : cases) {
     SCOPED_TRACE(c.name);
     const ImportResult got = import_config(c.text, c.file_name);
     ASSERT_FALSE(got.ok());

@@ -41,7 +41,7 @@ TEST(ProtocolDisplayName, FirstMatchingRow) {
   }
 }
 
-ShareLink link_with(std::string host, std::optional<std::string> fragment, QueryMap query = {}) {
+ShareLink share_link_with(std::string host, std::optional<std::string> fragment, QueryMap query = {}) {
   ShareLink link;
   link.host = std::move(host);
   link.fragment = std::move(fragment);
@@ -51,7 +51,7 @@ ShareLink link_with(std::string host, std::optional<std::string> fragment, Query
 
 TEST(FinishLinkImport, NameLabelAndIgnoredParameters) {
   constexpr std::array<std::string_view, 1> kKnown = {"sni"};
-  const ShareLink link = link_with("h.example", std::nullopt, {{"zz", "1"}, {"sni", "x"}, {"aa", ""}});
+  const ShareLink link = share_link_with("h.example", std::nullopt, {{"zz", "1"}, {"sni", "x"}, {"aa", ""}});
   const ImportPreview preview = finish_link_import(link, PayloadTransport::kTrojan, json{{"network", "tcp"}}, 443,
                                                    collect_known_params({kKnown}), true);
   EXPECT_EQ(preview.suggested_name, "Trojan h.example");
@@ -63,12 +63,12 @@ TEST(FinishLinkImport, NameLabelAndIgnoredParameters) {
   EXPECT_EQ(config_payload_text(preview.payload), R"({"config":{"network":"tcp"},"transport":"TROJAN"})");
 
   const ImportPreview blank_fragment =
-      finish_link_import(link_with("2001:db8::1", "\x01\t \n"), PayloadTransport::kTrojan, json::object(), 8443, KnownKeys{}, false);
+      finish_link_import(share_link_with("2001:db8::1", "\x01\t \n"), PayloadTransport::kTrojan, json::object(), 8443, KnownKeys{}, false);
   EXPECT_EQ(blank_fragment.suggested_name, "Trojan 2001:db8::1");
   EXPECT_EQ(blank_fragment.endpoint_label, "[2001:db8::1]:8443");
 
   const ImportPreview named =
-      finish_link_import(link_with("h.example", " My\x7F node "), PayloadTransport::kTuic, json::object(), 1, KnownKeys{}, false);
+      finish_link_import(share_link_with("h.example", " My\x7F node "), PayloadTransport::kTuic, json::object(), 1, KnownKeys{}, false);
   EXPECT_EQ(named.suggested_name, "My node");
 }
 

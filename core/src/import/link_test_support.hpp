@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -19,6 +20,30 @@ namespace zorv::importer::test_support {
 inline std::string describe(const ImportError& error) {
   return std::string(import_error_code_name(error.code)) + " " + error.detail.value_or("(no detail)");
 }
+
+// The refusal's code name and detail, or "OK" for a preview: one comparable text.
+inline std::string outcome(const ImportResult& got) {
+  if (!got) return std::string(import_error_code_name(got.error().code)) + " " + got.error().detail.value_or("-");
+  return "OK";
+}
+
+// A link and the payload and preview it must give.
+struct PayloadCase {
+  const char* name;
+  std::string link;
+  std::string config;  // the "config" object as compact sorted text
+  std::string suggested_name;
+  std::string display_name;
+  std::vector<std::string> ignored;
+  bool insecure = false;
+};
+
+// A link and the outcome() its refusal must give.
+struct RefusalCase {
+  const char* name;
+  std::string link;
+  std::string want;
+};
 
 // What any answer of an import must be, whatever the input: a refusal with a known code that the
 // page can be sent, or a preview whose payload names its own transport, carries a config object

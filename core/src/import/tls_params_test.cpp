@@ -14,7 +14,7 @@ std::string server_text(bool tls, const QueryMap& query, std::string_view host =
   if (!server) {
     return std::string(import_error_code_name(server.error().code)) + " " + server.error().detail.value_or("-");
   }
-  return json::to_json_text(*server);
+  return zorv::json::to_json_text(*server);
 }
 
 TEST(ReadTlsParams, Table) {
@@ -65,7 +65,7 @@ TEST(ReadTlsParams, Table) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     // Expected objects are written by hand in any order; compare as sorted compact text.
-    const std::string want = c.want.starts_with("{") ? json::to_json_text(nlohmann::json::parse(c.want)) : c.want;
+    const std::string want = c.want.starts_with("{") ? zorv::json::to_json_text(nlohmann::json::parse(c.want)) : c.want;
     EXPECT_EQ(server_text(c.tls, c.query), want);
   }
 }

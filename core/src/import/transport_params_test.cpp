@@ -16,7 +16,7 @@ std::string block_text(std::string_view network, const QueryMap& query, const nl
   const auto got = read_transport_params(network, query, server);
   if (!got) return std::string(import_error_code_name(got.error().code)) + " " + got.error().detail.value_or("-");
   if (!*got) return "none";
-  return std::string((*got)->config_key) + " " + json::to_json_text((*got)->block);
+  return std::string((*got)->config_key) + " " + zorv::json::to_json_text((*got)->block);
 }
 
 struct Case {

@@ -2,30 +2,20 @@
 
 #include "import/config_payload.hpp"
 #include "import/import_config.hpp"
+#include "import/link_test_support.hpp"
 
 namespace zorv::importer {
 namespace {
 
 using enum ImportErrorCode;
 
+using test_support::outcome;
+using test_support::PayloadCase;
+using test_support::RefusalCase;
+
 std::string trojan(std::string_view query, std::string_view tail = "") {
   return "trojan://secret@srv.example:443?" + std::string(query) + std::string(tail);
 }
-
-std::string outcome(const ImportResult& got) {
-  if (!got) return std::string(import_error_code_name(got.error().code)) + " " + got.error().detail.value_or("-");
-  return "OK";
-}
-
-struct PayloadCase {
-  const char* name;
-  std::string link;
-  std::string config;
-  std::string suggested_name;
-  std::string display_name;
-  std::vector<std::string> ignored;
-  bool insecure = false;
-};
 
 TEST(TrojanLink, PayloadsAndPreviews) {
   const std::string tls_server =
@@ -71,12 +61,6 @@ TEST(TrojanLink, PayloadsAndPreviews) {
     EXPECT_EQ(got->transport, PayloadTransport::kTrojan);
   }
 }
-
-struct RefusalCase {
-  const char* name;
-  std::string link;
-  std::string want;
-};
 
 TEST(TrojanLink, Refusals) {
   const RefusalCase cases[] = {

@@ -15,7 +15,7 @@ using enum ImportErrorCode;
 
 using test_support::describe;
 
-ImportResult import_link(std::string_view text) {
+ImportResult import_tuic(std::string_view text) {
   auto link = split_share_link(text);
   if (!link) return std::move(link).error();
   return import_tuic_link(*link);
@@ -27,7 +27,7 @@ std::string with_query(std::string_view query) { return std::string(kBase) + "?"
 
 TEST(TuicLink, StandardLinkImports) {
   const ImportResult result =
-      import_link(with_query("sni=edge.example.net&alpn=h3&congestion_control=BBR&udp_relay_mode=native#Tokyo%20A"));
+      import_tuic(with_query("sni=edge.example.net&alpn=h3&congestion_control=BBR&udp_relay_mode=native#Tokyo%20A"));
   ASSERT_TRUE(result) << describe(result.error());
   EXPECT_EQ(config_payload_text(result->payload),
             R"({"config":{"congestionControl":"bbr","protocol":"tuic","server":{"allowInsecure":false,)"
@@ -76,7 +76,7 @@ TEST(TuicLink, Refusals) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ImportResult result = import_link(c.link);
+    const ImportResult result = import_tuic(c.link);
     ASSERT_FALSE(result);
     EXPECT_EQ(describe(result.error()), describe(import_error(c.code, c.detail)));
   }
@@ -97,7 +97,7 @@ TEST(TuicLink, CongestionControlKeyPrecedence) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ImportResult result = import_link(with_query(c.query));
+    const ImportResult result = import_tuic(with_query(c.query));
     ASSERT_TRUE(result) << describe(result.error());
     const auto& config = result->payload["config"];
     if (c.written) {
@@ -130,14 +130,14 @@ TEST(TuicLink, NameInsecureSwitchAndListedKeys) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const ImportResult result = import_link(c.link);
+    const ImportResult result = import_tuic(c.link);
     ASSERT_TRUE(result) << describe(result.error());
     EXPECT_EQ(result->payload["config"]["server"]["sni"], c.sni);
     EXPECT_EQ(result->payload["config"]["server"]["allowInsecure"], c.insecure);
     EXPECT_EQ(result->insecure_tls, c.insecure);
     EXPECT_EQ(result->ignored_parameters, c.ignored);
   }
-  const ImportResult v6 = import_link("tuic://3f9a2c5e-1b7d-4e8f-9a0b-c1d2e3f4a5b6:a:b%40c@[2001:db8::5]:443");
+  const ImportResult v6 = import_tuic("tuic://3f9a2c5e-1b7d-4e8f-9a0b-c1d2e3f4a5b6:a:b%40c@[2001:db8::5]:443");
   ASSERT_TRUE(v6);
   EXPECT_EQ(v6->payload["config"]["user"]["password"], "a:b@c");
   EXPECT_EQ(v6->endpoint_label, "[2001:db8::5]:443");
@@ -152,7 +152,7 @@ TEST(TuicLink, ReachedThroughImportConfig) {
 
 TEST(TuicLink, TruncatedAndRandomLinksNeverCrash) {
   const std::string link = with_query("sni=a.example&alpn=h3,h2&congestion_control=bbr&insecure=1#name");
-  test_support::feed_prefixes_and_random_tails(link, "tuic:/@?#=&%-_,.aF09[]", 31, import_link);
+  test_support::feed_prefixes_and_random_tails(link, "tuic:/@?#=&%-_,.aF09[]", 31, import_tuic);
 }
 
 }  // namespace

@@ -2,33 +2,23 @@
 
 #include "import/config_payload.hpp"
 #include "import/import_config.hpp"
+#include "import/link_test_support.hpp"
 
 namespace zorv::importer {
 namespace {
 
 using enum ImportErrorCode;
 
-constexpr std::string_view kUuid = "0b5f6e2c-3a4d-4e5f-8a9b-0c1d2e3f4a5b";
+using test_support::outcome;
+using test_support::PayloadCase;
+using test_support::RefusalCase;
+
+constexpr std::string_view kVlessUuid = "0b5f6e2c-3a4d-4e5f-8a9b-0c1d2e3f4a5b";
 constexpr std::string_view kPbk = "SbVKOEMjK0sIlbwg4akyBg5mL5KZwwB-ed4eEE7YnRc";
 
 std::string vless(std::string_view query, std::string_view tail = "") {
-  return "vless://" + std::string(kUuid) + "@srv.example:443?" + std::string(query) + std::string(tail);
+  return "vless://" + std::string(kVlessUuid) + "@srv.example:443?" + std::string(query) + std::string(tail);
 }
-
-std::string outcome(const ImportResult& got) {
-  if (!got) return std::string(import_error_code_name(got.error().code)) + " " + got.error().detail.value_or("-");
-  return "OK";
-}
-
-struct PayloadCase {
-  const char* name;
-  std::string link;
-  std::string config;  // the "config" object as compact sorted text
-  std::string suggested_name;
-  std::string display_name;
-  std::vector<std::string> ignored;
-  bool insecure = false;
-};
 
 TEST(VlessLink, PayloadsAndPreviews) {
   const std::string user = R"("user":{"uuid":"0b5f6e2c-3a4d-4e5f-8a9b-0c1d2e3f4a5b"})";
@@ -96,12 +86,6 @@ TEST(VlessLink, PayloadsAndPreviews) {
   }
 }
 
-struct RefusalCase {
-  const char* name;
-  std::string link;
-  std::string want;
-};
-
 TEST(VlessLink, Refusals) {
   const std::string reality = "security=reality&pbk=" + std::string(kPbk) + "&sni=www.site.example";
   const RefusalCase cases[] = {
@@ -109,8 +93,8 @@ TEST(VlessLink, Refusals) {
       {"blank user", "vless://%20%20@srv.example:443?security=tls", "MISSING_FIELD uuid"},
       {"space in uuid", "vless://0b5f6e2c-3a4d-4e5f-8a9b-0c1d2e3f4a5%20@srv.example:443", "INVALID_VALUE uuid"},
       {"uuid without dashes", "vless://0b5f6e2c3a4d4e5f8a9b0c1d2e3f4a5b@srv.example:443", "INVALID_VALUE uuid"},
-      {"no port", "vless://" + std::string(kUuid) + "@srv.example?security=tls", "MISSING_FIELD port"},
-      {"port list", "vless://" + std::string(kUuid) + "@srv.example:443,444?security=tls", "MISSING_FIELD port"},
+      {"no port", "vless://" + std::string(kVlessUuid) + "@srv.example?security=tls", "MISSING_FIELD port"},
+      {"port list", "vless://" + std::string(kVlessUuid) + "@srv.example:443,444?security=tls", "MISSING_FIELD port"},
       {"encryption", vless("security=tls&encryption=aes"), "UNSUPPORTED_OPTION encryption"},
       {"header type", vless("security=tls&headerType=HTTP"), "UNSUPPORTED_OPTION headerType=http"},
       {"no security on tcp", vless("sni=x"), "UNSUPPORTED_OPTION type=tcp, security=none"},

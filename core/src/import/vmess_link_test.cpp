@@ -108,15 +108,15 @@ TEST(VmessLink, EncodingsAndNumberFormsGiveTheSamePayload) {
   }
 }
 
-struct RefusalCase {
+struct VmessRefusal {
   std::string_view name;
   json changes;  // a discarded value removes the key
   ImportErrorCode code;
   std::string detail;
 };
 
-void expect_refusals(const json& base, std::initializer_list<RefusalCase> cases) {
-  for (const RefusalCase& c : cases) {
+void expect_refusals(const json& base, std::initializer_list<VmessRefusal> cases) {
+  for (const VmessRefusal& c : cases) {
     SCOPED_TRACE(c.name);
     const ImportResult result = import_vmess_link(link_of(with(base, c.changes)));
     ASSERT_FALSE(result);

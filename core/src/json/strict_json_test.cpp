@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include "json/json_test_support.hpp"
+
 namespace zorv::json {
 namespace {
 
 using namespace std::string_literals;
 
-std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+using test_support::nested;
 
 TEST(ParseStrictJson, RefusesWhatTheDomParseWouldKeep) {
   struct Case {

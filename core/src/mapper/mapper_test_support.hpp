@@ -2,6 +2,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,12 @@ namespace zorv::mapper::testing {
 
 inline nlohmann::json envelope_of(std::string_view transport, std::string_view config_text) {
   return {{"transport", transport}, {"config", nlohmann::json::parse(config_text)}};
+}
+
+// Merges changes into a base config; a null leaf removes that member.
+inline std::string merged(nlohmann::json base, const nlohmann::json& changes) {
+  base.merge_patch(changes);
+  return base.dump();
 }
 
 inline Result<SingBoxConfig, MapperError> map_config(std::string_view transport, std::string_view config_text) {

@@ -14,8 +14,8 @@
 
 namespace zorv::mapper {
 
-using json::Json;
-using json::KeyPath;
+using zorv::json::Json;  // in full: a `json` declared in this namespace (nlohmann's, say) would hide ours
+using zorv::json::KeyPath;
 
 // A comma-separated text or an array of strings, each piece trimmed, empty pieces and non-string
 // elements dropped. Absent, null and any other type give an empty list.

@@ -10,13 +10,8 @@ namespace {
 using nlohmann::json;
 using testing::error_of;
 using testing::map_config;
+using testing::merged;
 using testing::proxy_of;
-
-// Merges changes into a base config; a null leaf removes that member.
-std::string merged(json base, const json& changes) {
-  base.merge_patch(changes);
-  return base.dump();
-}
 
 const json kTuicBase = json::parse(R"({"server": {"host": "203.0.113.20", "port": 443},
                                        "user": {"uuid": "u-1", "password": "pw"}})");

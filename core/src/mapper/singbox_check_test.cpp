@@ -99,7 +99,7 @@ TEST(SingBoxCheck, StandardTransportDocumentsPass) {
     auto mapped = map_envelope(nlohmann::json::parse(payload.str()));
     ASSERT_TRUE(mapped.ok());
     const fs::path file = dir / (std::string(name) + ".json");
-    std::ofstream(file) << json::to_json_text(*mapped);
+    std::ofstream(file) << zorv::json::to_json_text(*mapped);
     const ProgramRun check = run_program({sing_box->string(), "check", "-c", file.string()});
     EXPECT_EQ(check.exit_status, 0) << check.output;
   }

@@ -12,11 +12,7 @@ using testing::endpoint_of;
 using testing::error_of;
 using testing::excludes_of;
 using testing::map_config;
-
-std::string merged(json base, const json& changes) {
-  base.merge_patch(changes);
-  return base.dump();
-}
+using testing::merged;
 
 const json kWireGuardBase = json::parse(R"({"interface": {"privateKey": "priv", "address": "10.8.0.2/32"},
                                             "peer": {"publicKey": "pub", "endpoint": "203.0.113.5:51820"}})");

@@ -10,7 +10,7 @@ namespace zorv::selection {
 namespace {
 
 using Json = nlohmann::ordered_json;
-constexpr std::int64_t kNow = 1'700'000'000'000;
+constexpr std::int64_t kPolicyNow = 1'700'000'000'000;
 
 Json node(std::string name) {
   return Json{{"name", std::move(name)}, {"titles", Json::array({"🇩🇪 Germany"})}, {"eligible", true},
@@ -18,7 +18,7 @@ Json node(std::string name) {
 }
 
 Json policy_doc() {
-  return Json{{"schemaVersion", 1}, {"generatedAt", kNow - 1000}, {"expiresAt", kNow + 600000},
+  return Json{{"schemaVersion", 1}, {"generatedAt", kPolicyNow - 1000}, {"expiresAt", kPolicyNow + 600000},
               {"nodes", Json::array({node("de-1"), node("nl-1")})}};
 }
 
@@ -27,7 +27,7 @@ Json row(std::string node) {
 }
 
 Json hint_doc() {
-  return Json{{"schemaVersion", 1}, {"generatedAt", kNow}, {"expiresAt", kNow + 1}, {"network", "WIFI"},
+  return Json{{"schemaVersion", 1}, {"generatedAt", kPolicyNow}, {"expiresAt", kPolicyNow + 1}, {"network", "WIFI"},
               {"nodes", Json::array({row("de-1")})}};
 }
 
@@ -61,14 +61,14 @@ TEST(ReadSelectionPolicyTest, Table) {
       {"empty node name", [](Json& d) { d["nodes"][0]["name"] = ""; }, false},
       {"name of 100 characters", [](Json& d) { d["nodes"][0]["name"] = std::string(100, 'x'); }, true},
       {"name of 101 characters", [](Json& d) { d["nodes"][0]["name"] = std::string(101, 'x'); }, false},
-      {"generatedAt now+60000", [](Json& d) { d["generatedAt"] = kNow + 60000; }, true},
-      {"generatedAt now+60001", [](Json& d) { d["generatedAt"] = kNow + 60001; }, false},
+      {"generatedAt now+60000", [](Json& d) { d["generatedAt"] = kPolicyNow + 60000; }, true},
+      {"generatedAt now+60001", [](Json& d) { d["generatedAt"] = kPolicyNow + 60001; }, false},
       {"expiresAt equal to generatedAt", [](Json& d) { d["expiresAt"] = d["generatedAt"]; }, false},
-      {"expiresAt in the past", [](Json& d) { d["expiresAt"] = kNow - 500; }, true},
+      {"expiresAt in the past", [](Json& d) { d["expiresAt"] = kPolicyNow - 500; }, true},
       {"schemaVersion 2", [](Json& d) { d["schemaVersion"] = 2; }, false},
       {"schemaVersion 1.0", [](Json& d) { d["schemaVersion"] = 1.0; }, false},
       {"schemaVersion as text", [](Json& d) { d["schemaVersion"] = "1"; }, false},
-      {"generatedAt as text", [](Json& d) { d["generatedAt"] = std::to_string(kNow); }, false},
+      {"generatedAt as text", [](Json& d) { d["generatedAt"] = std::to_string(kPolicyNow); }, false},
       {"weight 0.05", [](Json& d) { d["nodes"][0]["weight"] = 0.05; }, true},
       {"weight 1", [](Json& d) { d["nodes"][0]["weight"] = 1; }, true},
       {"weight 0.049", [](Json& d) { d["nodes"][0]["weight"] = 0.049; }, false},
@@ -109,7 +109,7 @@ TEST(ReadSelectionPolicyTest, Table) {
     SCOPED_TRACE(c.name);
     Json doc = policy_doc();
     c.change(doc);
-    EXPECT_EQ(read_selection_policy(doc.dump(), kNow).has_value(), c.readable);
+    EXPECT_EQ(read_selection_policy(doc.dump(), kPolicyNow).has_value(), c.readable);
   }
 }
 
@@ -162,7 +162,7 @@ TEST(ReadSelectionPolicyTest, RawTextRules) {
   };
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(read_selection_policy(c.text, kNow).has_value(), c.readable);
+    EXPECT_EQ(read_selection_policy(c.text, kPolicyNow).has_value(), c.readable);
   }
 }
 
@@ -192,14 +192,14 @@ TEST(ReadSelectionHintTest, Table) {
        [](Json& d) { d["nodes"] = Json(std::vector<Json>(201, row("x"))); }, false},
       {"deviceFloor 1.5", [](Json& d) { d["deviceFloor"] = 1.5; }, false},
       {"quietNetwork as text", [](Json& d) { d["quietNetwork"] = "false"; }, false},
-      {"generatedAt now+60001", [](Json& d) { d["generatedAt"] = kNow + 60001; d["expiresAt"] = kNow + 70000; },
-       false},
+      {"generatedAt now+60001",
+       [](Json& d) { d["generatedAt"] = kPolicyNow + 60001; d["expiresAt"] = kPolicyNow + 70000; }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Json doc = hint_doc();
     c.change(doc);
-    EXPECT_EQ(read_selection_hint(doc.dump(), "WIFI", kNow).has_value(), c.readable);
+    EXPECT_EQ(read_selection_hint(doc.dump(), "WIFI", kPolicyNow).has_value(), c.readable);
   }
 }
 
@@ -207,31 +207,31 @@ TEST(ReadSelectionHintTest, SizeLimitAndPositionalRow) {
   Json doc = hint_doc();
   doc["nodes"][0] = Json::array({"de-1", "XRAY", 5, 0.25, 0.5, 900});
   const std::string text = doc.dump();
-  const auto hint = read_selection_hint(text, "WIFI", kNow);
+  const auto hint = read_selection_hint(text, "WIFI", kPolicyNow);
   ASSERT_TRUE(hint.has_value());
   EXPECT_EQ(hint->nodes[0].ok_share, 0.25);
   EXPECT_EQ(hint->nodes[0].connect_ms, 900);
   EXPECT_EQ(hint->country, "");
 
   std::string padded = text + std::string(kMaxHintBytes - text.size(), ' ');
-  EXPECT_TRUE(read_selection_hint(padded, "WIFI", kNow).has_value());
-  EXPECT_FALSE(read_selection_hint(padded + " ", "WIFI", kNow).has_value());
-  EXPECT_FALSE(read_selection_hint(text + std::string("\0junk", 5), "WIFI", kNow).has_value());
+  EXPECT_TRUE(read_selection_hint(padded, "WIFI", kPolicyNow).has_value());
+  EXPECT_FALSE(read_selection_hint(padded + " ", "WIFI", kPolicyNow).has_value());
+  EXPECT_FALSE(read_selection_hint(text + std::string("\0junk", 5), "WIFI", kPolicyNow).has_value());
 }
 
 TEST(ReadStoredDocumentsTest, StoredValuesAreReadAgainWithTheCurrentTime) {
   const nlohmann::json policy = nlohmann::json::parse(policy_doc().dump());
-  EXPECT_TRUE(read_stored_selection_policy(policy, kNow).has_value());
+  EXPECT_TRUE(read_stored_selection_policy(policy, kPolicyNow).has_value());
   // The clock moved back: the stored policy now lies too far in the future.
-  EXPECT_FALSE(read_stored_selection_policy(policy, kNow - 1000 - 60001).has_value());
+  EXPECT_FALSE(read_stored_selection_policy(policy, kPolicyNow - 1000 - 60001).has_value());
 
   const nlohmann::json hint = nlohmann::json::parse(hint_doc().dump());
-  EXPECT_TRUE(read_stored_selection_hint(hint, "WIFI", kNow).has_value());
-  EXPECT_FALSE(read_stored_selection_hint(hint, "ETHERNET", kNow).has_value());
+  EXPECT_TRUE(read_stored_selection_hint(hint, "WIFI", kPolicyNow).has_value());
+  EXPECT_FALSE(read_stored_selection_hint(hint, "ETHERNET", kPolicyNow).has_value());
 
   nlohmann::json broken = hint;
   broken["country"] = std::string("\xFF");
-  EXPECT_FALSE(read_stored_selection_hint(broken, "WIFI", kNow).has_value()) << "cannot be written as JSON text";
+  EXPECT_FALSE(read_stored_selection_hint(broken, "WIFI", kPolicyNow).has_value()) << "cannot be written as JSON text";
 }
 
 }  // namespace

@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "main/ip_literal_for_test.hpp"
 #include "mapper/server_host.hpp"
 
 namespace zorv::helper {
 namespace {
 
 using nlohmann::json;
-
-IpAddress parse(std::string_view text) { return *mapper::parse_ip_literal(text); }
+using test_support::parse;
 
 TEST(ParseHostRouteAddress, CountsOnlyHostRoutesOfServers) {
   struct Case {

@@ -22,6 +22,7 @@
 #include "sys/recording_logger_for_test.hpp"
 #include "posix_process_runner.hpp"
 #include "sys/in_child_for_test.hpp"
+#include "main/ip_literal_for_test.hpp"
 #include "mapper/ip_address.hpp"
 #include "testing/temp_root.hpp"
 
@@ -29,10 +30,9 @@ namespace zorv::helper {
 namespace {
 
 using testing::make_mounts_private;
+using test_support::parse;
 using testing::run_in_child;
 using testing::sh;
-
-IpAddress parse(std::string_view text) { return *mapper::parse_ip_literal(text); }
 
 #define SKIP_UNLESS_ROOT() \
   if (::geteuid() != 0) GTEST_SKIP() << "needs root for network namespaces"

@@ -1,0 +1,12 @@
+// Test-only: an address from a literal the test knows to be valid.
+#pragma once
+
+#include <string_view>
+
+#include "mapper/ip_address.hpp"
+
+namespace zorv::helper::test_support {
+
+inline mapper::IpAddress parse(std::string_view text) { return *mapper::parse_ip_literal(text); }
+
+}  // namespace zorv::helper::test_support

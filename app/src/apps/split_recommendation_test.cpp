@@ -63,18 +63,20 @@ TEST(RecommendationRegion, ZoneSourcesThenLocale) {
   }
 }
 
-AppEntry app(std::string id, std::string path) { return AppEntry{id, "Name of " + id, std::move(path), false, false}; }
+AppEntry app_at(std::string id, std::string path) {
+  return AppEntry{id, "Name of " + id, std::move(path), false, false};
+}
 
 TEST(PickKnownApps, ByIdThenLastPathSegmentOncePerPath) {
   const std::vector<AppEntry> installed = {
-      app("Telegram", "/usr/bin/tg-client"),       // id, lower-cased
-      app("my-browser", "/opt/google/chrome/"),    // last segment of a directory
-      app("dup", "/usr/lib/firefox/firefox"),      // last segment of a program
-      app("firefox", "/usr/lib/firefox/firefox"),  // same path again
-      app("notes", "/usr/bin/notes"),              // unknown
-      app("snap", "/snap/Spotify/"),               // case folded
-      app("ChatApp", "/app/bin/io.github.mimbrero.WhatsAppDesktop"),
-      app("x", "/"),                               // no last segment
+      app_at("Telegram", "/usr/bin/tg-client"),       // id, lower-cased
+      app_at("my-browser", "/opt/google/chrome/"),    // last segment of a directory
+      app_at("dup", "/usr/lib/firefox/firefox"),      // last segment of a program
+      app_at("firefox", "/usr/lib/firefox/firefox"),  // same path again
+      app_at("notes", "/usr/bin/notes"),              // unknown
+      app_at("snap", "/snap/Spotify/"),               // case folded
+      app_at("ChatApp", "/app/bin/io.github.mimbrero.WhatsAppDesktop"),
+      app_at("x", "/"),                               // no last segment
   };
   EXPECT_EQ(pick_known_apps(installed),
             (std::vector<AppEntry>{installed[0], installed[1], installed[2], installed[5], installed[6]}));
@@ -100,7 +102,7 @@ TEST(KnownApps, GroupsOfLowerCaseNamesEachOnce) {
 TEST(RecommendationOpen, UntilAnsweredAndWhileNothingIsChosen) {
   EXPECT_TRUE(is_recommendation_open({}));
   EXPECT_FALSE(is_recommendation_open({.enabled = false, .apps = {}, .onboarding = "declined"}));
-  EXPECT_FALSE(is_recommendation_open({.enabled = false, .apps = {app("a", "/a")}, .onboarding = std::nullopt}));
+  EXPECT_FALSE(is_recommendation_open({.enabled = false, .apps = {app_at("a", "/a")}, .onboarding = std::nullopt}));
 }
 
 class ComputeRecommendation : public ::testing::Test {
@@ -157,7 +159,7 @@ TEST(SplitRecommendationCache, ComputesOnceKeepsEmptyAnswersUntilCleared) {
     return answer;
   };
   EXPECT_TRUE(cache.get_or_compute(compute).empty());
-  answer = {app("firefox", "/usr/lib/firefox/")};
+  answer = {app_at("firefox", "/usr/lib/firefox/")};
   EXPECT_TRUE(cache.get_or_compute(compute).empty());  // an installation after the answer is not seen
   EXPECT_EQ(computations, 1);
   cache.clear();
@@ -175,7 +177,7 @@ TEST(SplitRecommendationCache, ASecondCallerWaitsForTheFirstComputation) {
       ++computations;
       inside = true;
       while (!release) std::this_thread::yield();
-      return std::vector<AppEntry>{app("a", "/a")};
+      return std::vector<AppEntry>{app_at("a", "/a")};
     });
   }};
   while (!inside) std::this_thread::yield();
@@ -190,7 +192,7 @@ TEST(SplitRecommendationCache, ASecondCallerWaitsForTheFirstComputation) {
   first.join();
   second.join();
   EXPECT_EQ(computations, 1);
-  EXPECT_EQ(second_answer, (std::vector<AppEntry>{app("a", "/a")}));
+  EXPECT_EQ(second_answer, (std::vector<AppEntry>{app_at("a", "/a")}));
 }
 
 }  // namespace

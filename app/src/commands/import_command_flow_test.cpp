@@ -46,7 +46,7 @@ TEST(ParseImportReply, PreviewAndRejectionForms) {
 
 class ImportFlowTest : public ::testing::Test {
  protected:
-  testing::EngineTestBed bed;
+  zorv::testing::EngineTestBed bed;
   std::shared_ptr<engine::Engine> engine = bed.make_engine();
   StepsRecorder recorder;
 };

@@ -44,7 +44,7 @@ class ServerListFlowTest : public ::testing::Test {
     });
   }
 
-  testing::EngineTestBed bed;
+  zorv::testing::EngineTestBed bed;
   std::shared_ptr<engine::Engine> engine = bed.make_engine();
   StepsRecorder recorder;
 };

@@ -17,7 +17,7 @@ namespace {
 using test_support::ConfigCommandBed;
 using testing::answer_json;
 
-constexpr std::string_view kLink = "https://lists.example/sub";
+constexpr std::string_view kListLink = "https://lists.example/sub";
 
 // Share links by address, so that the country refresh resolves nothing.
 std::string trojan_by_address(int n) {
@@ -25,7 +25,7 @@ std::string trojan_by_address(int n) {
          std::to_string(n);
 }
 
-store::ParsedServerList two_entries() {
+store::ParsedServerList two_entries_by_address() {
   store::ParsedServerList list;
   for (int n = 1; n <= 2; ++n) list.entries.push_back(*importer::import_config(trojan_by_address(n)));
   return list;
@@ -60,8 +60,8 @@ TEST(ServerListCommands, DeleteRemovesTheListItsRecordsAndTheirSelection) {
   ConfigCommandBed s;
   testing::install_recommended_app(s.bed.engine_bed());
   s.bed.start();
-  ASSERT_TRUE(engine::store_fetched_server_list(s.bed.engine(), std::string(kLink), two_entries()));
-  const std::string list_id = store::server_list_id(kLink);
+  ASSERT_TRUE(engine::store_fetched_server_list(s.bed.engine(), std::string(kListLink), two_entries_by_address()));
+  const std::string list_id = store::server_list_id(kListLink);
 
   EXPECT_EQ(s.bed.invoke("delete_server_list", id_args("list:0000000000000000")).json, "\"NOT_FOUND\"");
   const auto deleted = s.bed.invoke("delete_server_list", id_args(list_id));
@@ -77,9 +77,9 @@ TEST(ServerListCommands, DeleteRemovesTheListItsRecordsAndTheirSelection) {
 TEST(ServerListCommands, DeleteWhoseSaveFailsIsStoreFailed) {
   ConfigCommandBed s;
   s.bed.start();
-  ASSERT_TRUE(engine::store_fetched_server_list(s.bed.engine(), std::string(kLink), two_entries()));
+  ASSERT_TRUE(engine::store_fetched_server_list(s.bed.engine(), std::string(kListLink), two_entries_by_address()));
   engine::test_support::block_store_saves(s.bed.engine());
-  EXPECT_EQ(s.bed.invoke("delete_server_list", id_args(store::server_list_id(kLink))).json, "\"STORE_FAILED\"");
+  EXPECT_EQ(s.bed.invoke("delete_server_list", id_args(store::server_list_id(kListLink))).json, "\"STORE_FAILED\"");
   EXPECT_TRUE(s.stored().server_lists.empty());
 }
 

@@ -7,7 +7,7 @@
 namespace zorv::engine {
 namespace {
 
-constexpr std::int64_t kNow = 1'700'000'000'000;
+constexpr std::int64_t kConfigOrderNow = 1'700'000'000'000;
 
 ConfigStats stats_of(std::uint32_t s, std::uint32_t f, std::optional<double> ewma = std::nullopt) {
   ConfigStats c;
@@ -42,12 +42,12 @@ TEST(CompareBlockedLastTest, BlockedWindowLastGoodPosition) {
   stats.configs["blocked"] = stats_of(5, 1);
   stats.configs["blocked"].consecutive_failures = 1;
   stats.configs["cooling"] = stats_of(5, 0);
-  stats.configs["cooling"].cooldown_until = kNow + 1;
+  stats.configs["cooling"].cooldown_until = kConfigOrderNow + 1;
   stats.configs["cooled"] = stats_of(0, 0);
-  stats.configs["cooled"].cooldown_until = kNow;  // ends exactly now: no longer blocked
+  stats.configs["cooled"].cooldown_until = kConfigOrderNow;  // ends exactly now: no longer blocked
   stats.configs["weak"] = stats_of(0, 30);         // health about 29.7: below a window at 62.5 - 10
   stats.configs["weaker"] = stats_of(0, 60);
-  const ConfigOrderContext ctx{stats, kNow, 62.5, std::string("last")};
+  const ConfigOrderContext ctx{stats, kConfigOrderNow, 62.5, std::string("last")};
 
   struct Case {
     const char* name;
@@ -72,7 +72,7 @@ TEST(CompareBlockedLastTest, BlockedWindowLastGoodPosition) {
 TEST(CompareBlockedLastTest, EmptyStatisticsUseLastGoodThenPosition) {
   NetworkStats empty;
   std::vector<ConfigPosition> configs = {{0, "a"}, {1, "b"}, {2, "c"}};
-  insertion_sort_configs_blocked_last(configs, {empty, kNow, 0.0, std::string("c")});
+  insertion_sort_configs_blocked_last(configs, {empty, kConfigOrderNow, 0.0, std::string("c")});
   EXPECT_EQ(configs[0].config_id, "c");
   EXPECT_EQ(configs[1].config_id, "a");
   EXPECT_EQ(configs[2].config_id, "b");
@@ -91,7 +91,7 @@ TEST(CompareBlockedLastTest, SmallAndGeneralSortsAgree) {
       stats.configs[id] = s;
     }
   }
-  const ConfigOrderContext ctx{stats, kNow, 70.0, std::string("c7")};
+  const ConfigOrderContext ctx{stats, kConfigOrderNow, 70.0, std::string("c7")};
   auto a = configs;
   auto b = configs;
   sort_configs_blocked_last(a, ctx);

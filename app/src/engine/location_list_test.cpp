@@ -11,7 +11,7 @@
 namespace zorv::engine {
 namespace {
 
-constexpr std::int64_t kNow = 1'700'000'000'000;
+constexpr std::int64_t kListNow = 1'700'000'000'000;
 const std::string kDe = "location-v1:country:DE";
 const std::string kOptimal{selection::kOptimalLocationKey};
 
@@ -52,7 +52,7 @@ store::ServerList zorv_list(std::string id, std::optional<std::int64_t> expires_
 std::vector<LocationEntry> entries_of(const store::StoreData& data,
                                       const std::optional<selection::SelectionPolicy>& policy = std::nullopt,
                                       std::optional<std::filesystem::path> dir = std::nullopt) {
-  return build_location_list(data, policy, LocationContext{kNow, std::move(dir)});
+  return build_location_list(data, policy, LocationContext{kListNow, std::move(dir)});
 }
 
 std::vector<std::string> keys_of(const std::vector<LocationEntry>& entries) {
@@ -90,7 +90,7 @@ TEST(LocationList, ServiceListGroupingTable) {
   }
   {
     Case c{"a list expiring now is skipped, one without expiry is used", {}, {}};
-    c.data.server_lists = {zorv_list("list:old", kNow), zorv_list("list:new")};
+    c.data.server_lists = {zorv_list("list:old", kListNow), zorv_list("list:new")};
     c.data.records = {list_record("a", "list:old", "Oslo · 1"), list_record("b", "list:new", "Rome · 1")};
     c.want = {"node:list:new:Rome -> location-v1:name:rome"};
     cases.push_back(std::move(c));
@@ -107,7 +107,7 @@ TEST(LocationList, ServiceListGroupingTable) {
   }
   {
     Case c{"the later-expiring list claims the key; the catalogue gives none for it", {}, {}};
-    c.data.server_lists = {zorv_list("list:a", kNow + 1000), zorv_list("list:b", kNow + 5000)};
+    c.data.server_lists = {zorv_list("list:a", kListNow + 1000), zorv_list("list:b", kListNow + 5000)};
     c.data.records = {list_record("a1", "list:a", "🇩🇪 Berlin · 1"), list_record("b1", "list:b", "🇩🇪 Munich · 1"),
                       catalogue_record("c1", "7", "Frankfurt", "DE"), catalogue_record("c2", "8", "Paris", "FR")};
     c.want = {"node:list:b:🇩🇪 Munich -> " + kDe, "8 -> location-v1:country:FR"};
@@ -115,7 +115,7 @@ TEST(LocationList, ServiceListGroupingTable) {
   }
   {
     Case c{"same expiry: the paid list first, then stored order; two groups of one list share a key", {}, {}};
-    c.data.server_lists = {zorv_list("list:free", kNow + 1000), zorv_list("list:paid", kNow + 1000, "paid")};
+    c.data.server_lists = {zorv_list("list:free", kListNow + 1000), zorv_list("list:paid", kListNow + 1000, "paid")};
     c.data.records = {list_record("f1", "list:free", "🇩🇪 Berlin"), list_record("p1", "list:paid", "🇩🇪 Hamburg"),
                       list_record("p2", "list:paid", "🇩🇪 Munich")};
     c.want = {"node:list:paid:🇩🇪 Hamburg -> " + kDe, "node:list:paid:🇩🇪 Munich -> " + kDe};

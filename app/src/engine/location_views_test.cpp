@@ -7,8 +7,6 @@
 namespace zorv::engine {
 namespace {
 
-const std::string kOptimal{selection::kOptimalLocationKey};
-
 LocationEntry entry(std::string key, std::string name, std::optional<std::string> tier = std::nullopt) {
   LocationEntry e;
   e.source_id = "src:" + name;
@@ -90,7 +88,7 @@ TEST(LocationViews, OptimalIsRussianByName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    LocationEntry e = entry(kOptimal, c.name);
+    LocationEntry e = entry(std::string(selection::kOptimalLocationKey), c.name);
     e.country_code = "DE";
     const auto views = build_location_views({e});
     EXPECT_EQ(views[0].name, c.want);

@@ -13,13 +13,13 @@ namespace {
 using selection::SelectionCandidate;
 
 constexpr std::int64_t kNow = 1'700'000'000'000;
-constexpr std::string_view kDe = "location-v1:country:DE";
+constexpr std::string_view kDeLocationKey = "location-v1:country:DE";
 
-RankingEntry entry(std::string id, std::string name, std::vector<std::string> configs, std::uint64_t index) {
+RankingEntry ranking_entry(std::string id, std::string name, std::vector<std::string> configs, std::uint64_t index) {
   RankingEntry e;
   e.id = std::move(id);
   e.name = std::move(name);
-  e.location_key = std::string(kDe);
+  e.location_key = std::string(kDeLocationKey);
   e.config_ids = std::move(configs);
   e.order_index = index;
   e.rankable = true;
@@ -35,8 +35,9 @@ class OptimalCandidatesTest : public ::testing::Test {
     snapshot.device_id = std::string(64, 'a');
     snapshot.network_profile_id = "net";
     snapshot.network_kind = "WIFI";
-    snapshot.entries = {entry("s1", "🇩🇪 Germany 1", {"a1", "a2"}, 0), entry("s2", "🇩🇪 Germany 2", {"b1"}, 1),
-                        entry("s3", "Germany 3", {"c1", "c2", "c3"}, 2)};
+    snapshot.entries = {ranking_entry("s1", "🇩🇪 Germany 1", {"a1", "a2"}, 0),
+                        ranking_entry("s2", "🇩🇪 Germany 2", {"b1"}, 1),
+                        ranking_entry("s3", "Germany 3", {"c1", "c2", "c3"}, 2)};
     snapshot.entries[0].node_id = "de-1";
     snapshot.entries[0].tier = "VIP";
 
@@ -88,7 +89,7 @@ TEST_F(OptimalCandidatesTest, StatisticsShapeEachServer) {
     EXPECT_EQ(candidate.latency_state, selection::LatencyState::kUnknown);
     EXPECT_TRUE(candidate.filled);
     EXPECT_EQ(candidate.tier_checked, 1u);
-    EXPECT_EQ(candidate.location_key, kDe);
+    EXPECT_EQ(candidate.location_key, kDeLocationKey);
     EXPECT_FALSE(candidate.order_key.has_value());
   }
   EXPECT_EQ(c[2].order_index, 2u);
@@ -133,7 +134,7 @@ TEST_F(OptimalCandidatesTest, SiteMarksAreKeyedByNetworkAndName) {
 }
 
 TEST_F(OptimalCandidatesTest, Hysteria2FirstNeedsAllFourConditions) {
-  snapshot.entries = {entry("s", "Node", {"x1", "h1", "h2"}, 0), entry("t", "Other", {"y"}, 1)};
+  snapshot.entries = {ranking_entry("s", "Node", {"x1", "h1", "h2"}, 0), ranking_entry("t", "Other", {"y"}, 1)};
   snapshot.entries[0].node_id = "n-1";
   snapshot.protocol_of_config = {
       {"x1", Protocol::kXray}, {"h1", Protocol::kHysteria2}, {"h2", Protocol::kHysteria2}};
@@ -218,12 +219,12 @@ TEST_F(OptimalCandidatesTest, HintShareIsTheLargestMatchingRow) {
 }
 
 TEST(SelectRankableEntriesTest, KeyAndFlags) {
-  std::vector<RankingEntry> entries = {entry("a", "A", {}, 0), entry("b", "B", {}, 1), entry("c", "C", {}, 2),
-                                       entry("d", "D", {}, 3)};
+  std::vector<RankingEntry> entries = {ranking_entry("a", "A", {}, 0), ranking_entry("b", "B", {}, 1),
+                                       ranking_entry("c", "C", {}, 2), ranking_entry("d", "D", {}, 3)};
   entries[1].location_key = "location-v1:country:FR";
   entries[2].rankable = false;
   entries[3].available = false;
-  const auto keyed = select_rankable_entries(entries, kDe);
+  const auto keyed = select_rankable_entries(entries, kDeLocationKey);
   ASSERT_EQ(keyed.size(), 1u);
   EXPECT_EQ(keyed[0].id, "a");
   EXPECT_EQ(select_rankable_entries(entries, std::nullopt).size(), 2u);

@@ -8,7 +8,7 @@
 namespace zorv::engine {
 namespace {
 
-constexpr std::int64_t kNow = 1'700'000'000'000;
+constexpr std::int64_t kPolicyNow = 1'700'000'000'000;
 const std::string kDevice(64, 'a');
 
 TEST(PolicyOrderKeyTest, KnownValueAndWeightExponent) {
@@ -24,7 +24,7 @@ TEST(PolicyOrderKeyTest, KnownValueAndWeightExponent) {
 
 TEST(WeighPolicyNodeTest, Freshness) {
   selection::SelectionPolicy policy;
-  policy.expires_at = kNow + 1000.0;
+  policy.expires_at = kPolicyNow + 1000.0;
   selection::PolicyNode node;
   node.baseline_weight = 2.0;
   node.weight = 0.5;
@@ -38,7 +38,7 @@ TEST(WeighPolicyNodeTest, Freshness) {
     bool fresh;
     double weight;
   };
-  const double now = kNow;
+  const double now = kPolicyNow;
   const Case cases[] = {
       {"fresh", now - 1000, now + 1000, 2.0, true, 1.0},
       {"measured 60 s ahead", now + 60000, now + 1000, 2.0, true, 1.0},
@@ -56,7 +56,7 @@ TEST(WeighPolicyNodeTest, Freshness) {
     node.measured_at = c.measured_at;
     node.baseline_weight = c.baseline;
     policy.expires_at = c.expires_at;
-    const NodeWeighting w = weigh_policy_node(node, policy, kNow);
+    const NodeWeighting w = weigh_policy_node(node, policy, kPolicyNow);
     EXPECT_EQ(w.fresh, c.fresh);
     EXPECT_EQ(w.busy, c.fresh) << "busy counts only while fresh";
     EXPECT_DOUBLE_EQ(w.weight, c.weight);

@@ -18,7 +18,7 @@ namespace {
 
 using selection::LatencyState;
 
-constexpr std::int64_t kNow = 1'700'000'000'000;
+constexpr std::int64_t kRankingNow = 1'700'000'000'000;
 
 class FakeSource final : public OptimalRankingSource {
  public:
@@ -63,7 +63,7 @@ class RankOptimalNodesTest : public ::testing::Test {
   asio::thread_pool pool{4};
   std::atomic<int> probe_count{0};
   FakeSource source;
-  testing::FakeClock clock{kNow};
+  testing::FakeClock clock{kRankingNow};
   LatencyCache cache;
   ProbeRunner probes;
   OptimalRanker ranker;
@@ -121,16 +121,16 @@ TEST(LatencyCacheTest, PrunesOldEntriesOnlyPast128) {
   LatencyCache cache;
   const LatencyResult ok{LatencyState::kMeasured, 5};
   for (int i = 0; i < 129; ++i) {
-    cache.put("10.0.0." + std::to_string(i), {ok, i < 10 ? kNow - 120'000 : kNow - 119'999});
+    cache.put("10.0.0." + std::to_string(i), {ok, i < 10 ? kRankingNow - 120'000 : kRankingNow - 119'999});
   }
-  EXPECT_FALSE(cache.find_recent("10.0.0.0", kNow).has_value());
-  EXPECT_EQ(cache.find_recent("10.0.0.10", kNow), ok);
-  cache.store({{"10.0.0.50", ok}}, kNow);
+  EXPECT_FALSE(cache.find_recent("10.0.0.0", kRankingNow).has_value());
+  EXPECT_EQ(cache.find_recent("10.0.0.10", kRankingNow), ok);
+  cache.store({{"10.0.0.50", ok}}, kRankingNow);
   EXPECT_EQ(cache.size(), 119u);
 
   LatencyCache small;
-  small.put("old", {ok, kNow - 500'000});
-  small.store({{"new", ok}}, kNow);
+  small.put("old", {ok, kRankingNow - 500'000});
+  small.store({{"new", ok}}, kRankingNow);
   EXPECT_EQ(small.size(), 2u) << "no pruning at 128 entries or fewer";
 }
 

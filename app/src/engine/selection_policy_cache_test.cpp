@@ -7,7 +7,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::int64_t kNow = 1'700'000'000'000;
+constexpr std::int64_t kPolicyCacheNow = 1'700'000'000'000;
 
 json policy(json schema_version, std::int64_t generated_at) {
   return json{{"schemaVersion", std::move(schema_version)},
@@ -25,14 +25,14 @@ TEST(SelectionPolicyCache, AnswersAsAFreshReadWould) {
     std::int64_t now;
   };
   const Step steps[] = {
-      {"readable", policy(1, kNow), kNow},
-      {"the same document again", policy(1, kNow), kNow},
-      {"generated too far ahead", policy(1, kNow + 100'000), kNow},
-      {"the same, once the clock has caught up", policy(1, kNow + 100'000), kNow + 40'000},
-      {"the same, the clock set back", policy(1, kNow + 100'000), kNow},
-      {"1.0 is not the integer 1", policy(1.0, kNow), kNow},
-      {"1 again", policy(1, kNow), kNow},
-      {"not a policy", json{{"x", 1}}, kNow},
+      {"readable", policy(1, kPolicyCacheNow), kPolicyCacheNow},
+      {"the same document again", policy(1, kPolicyCacheNow), kPolicyCacheNow},
+      {"generated too far ahead", policy(1, kPolicyCacheNow + 100'000), kPolicyCacheNow},
+      {"the same, once the clock has caught up", policy(1, kPolicyCacheNow + 100'000), kPolicyCacheNow + 40'000},
+      {"the same, the clock set back", policy(1, kPolicyCacheNow + 100'000), kPolicyCacheNow},
+      {"1.0 is not the integer 1", policy(1.0, kPolicyCacheNow), kPolicyCacheNow},
+      {"1 again", policy(1, kPolicyCacheNow), kPolicyCacheNow},
+      {"not a policy", json{{"x", 1}}, kPolicyCacheNow},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(s.name);

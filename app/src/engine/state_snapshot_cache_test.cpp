@@ -15,10 +15,10 @@ namespace {
 
 using testing::EngineTestBed;
 
-constexpr std::int64_t kNow = 1'700'000'000'000;
+constexpr std::int64_t kSnapshotNow = 1'700'000'000'000;
 constexpr std::int64_t kDayMs = 86'400'000;
 
-ConfigRecord catalogue_record(std::string id, std::string location) {
+ConfigRecord catalogue_xray_record(std::string id, std::string location) {
   ConfigRecord r;
   r.config_id = std::move(id);
   r.origin = RecordOrigin::kZorvManaged;
@@ -34,9 +34,9 @@ ConfigRecord catalogue_record(std::string id, std::string location) {
 // answer must be the one a fresh build gives.
 TEST(StateSnapshotCache, ReusedAnswerEqualsAFreshOneAcrossChanges) {
   EngineTestBed bed;
-  bed.clock().set_ms(kNow);
+  bed.clock().set_ms(kSnapshotNow);
   store::StoreData data;
-  data.records.push_back(catalogue_record("zorv-v1:XRAY:1", "1001"));
+  data.records.push_back(catalogue_xray_record("zorv-v1:XRAY:1", "1001"));
   store::Background background;
   background.name = "node-1";
   background.day = "https://cdn.zorv.test/city-1-day.webp";
@@ -44,7 +44,7 @@ TEST(StateSnapshotCache, ReusedAnswerEqualsAFreshOneAcrossChanges) {
   store::ServerList list;
   list.id = "list:service";
   list.zorv = true;
-  list.expires_at = kNow + 1'000;
+  list.expires_at = kSnapshotNow + 1'000;
   data.server_lists.push_back(list);
   ConfigRecord listed;
   listed.config_id = "list:service:1";
@@ -53,16 +53,16 @@ TEST(StateSnapshotCache, ReusedAnswerEqualsAFreshOneAcrossChanges) {
   listed.display_name = "Paris · a";
   listed.server_list_id = list.id;
   data.records.push_back(listed);
-  // Readable only from kNow + 500 (generatedAt may lead the clock by 60 s).
+  // Readable only from kSnapshotNow + 500 (generatedAt may lead the clock by 60 s).
   data.selection_policy = nlohmann::json{
       {"schemaVersion", 1},
-      {"generatedAt", kNow + 60'500},
-      {"expiresAt", kNow + 10 * kDayMs},
+      {"generatedAt", kSnapshotNow + 60'500},
+      {"expiresAt", kSnapshotNow + 10 * kDayMs},
       {"nodes",
        {{{"name", "node-1"}, {"titles", {"City 1"}}, {"groupKey", "group-1"}, {"eligible", true},
          {"baselineWeight", 1.0}, {"weight", 1.0}}}}};
-  data.selection_policy_at = kNow;
-  data.traffic_usage.days.push_back({store::usage_day_text(kNow + kDayMs), 77});
+  data.selection_policy_at = kSnapshotNow;
+  data.traffic_usage.days.push_back({store::usage_day_text(kSnapshotNow + kDayMs), 77});
   auto engine = bed.make_engine(data);
   const std::filesystem::path photos = *bed.paths().cache_home / "zorv-vpn" / "backgrounds";
   std::filesystem::create_directories(photos);
@@ -78,9 +78,9 @@ TEST(StateSnapshotCache, ReusedAnswerEqualsAFreshOneAcrossChanges) {
   };
   const Step steps[] = {
       {"a photo arrives", [&] { std::ofstream{photos / "city-1-day.webp"} << "x"; }},
-      {"the policy comes into its time", [&] { bed.clock().set_ms(kNow + 600); }},
-      {"the service list expires", [&] { bed.clock().set_ms(kNow + 1'000); }},
-      {"the usage day turns", [&] { bed.clock().set_ms(kNow + kDayMs); }},
+      {"the policy comes into its time", [&] { bed.clock().set_ms(kSnapshotNow + 600); }},
+      {"the service list expires", [&] { bed.clock().set_ms(kSnapshotNow + 1'000); }},
+      {"the usage day turns", [&] { bed.clock().set_ms(kSnapshotNow + kDayMs); }},
       {"the photo goes", [&] { std::filesystem::remove(photos / "city-1-day.webp"); }},
       {"the store changes",
        [&] { engine->with_store([](store::StoreState& s) { s.data.records.front().display_name = "Town"; }); }},

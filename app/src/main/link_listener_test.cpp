@@ -26,7 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class RecordingSink : public LinkSink {
+class EventRecordingSink : public LinkSink {
  public:
   void raise_window() override {
     std::scoped_lock lock{mutex_};
@@ -76,7 +76,7 @@ class LinkListenerTest : public ::testing::Test {
     ADD_FAILURE() << "data dir asked although XDG_RUNTIME_DIR is absolute";
     return std::filesystem::path{"/nonexistent"};
   });
-  RecordingSink sink_;
+  EventRecordingSink sink_;
   std::unique_ptr<LinkListener> listener_;
 };
 

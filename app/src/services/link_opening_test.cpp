@@ -46,7 +46,7 @@ const std::string kSiteLink = "https://" + std::string(deployment::kSiteHost) + 
 const std::string kBotTg = "tg://resolve?domain=" + std::string(deployment::kTelegramBot);
 const std::string kBotWeb = "https://" + std::string(deployment::kTelegramWebHost) + "/" +
                             std::string(deployment::kTelegramBot);
-const std::string kMail = "mailto:" + std::string(deployment::kSupportEmail) + "?subject=S&body=B";
+const std::string kMailLink = "mailto:" + std::string(deployment::kSupportEmail) + "?subject=S&body=B";
 
 TEST(OpenListedUrl, AllowListThenHandlerThenLauncher) {
   struct Case {
@@ -61,8 +61,8 @@ TEST(OpenListedUrl, AllowListThenHandlerThenLauncher) {
       {"tg with a handler", "org.telegram.desktop.desktop\n", kBotTg, "opened", true},
       {"tg with an empty answer", "", kBotTg, "NO_HANDLER", false},
       {"web form of the same bot without a handler", "", kBotWeb, "opened", true},
-      {"mailto without a handler", " \n", kMail, "NO_HANDLER", false},
-      {"mailto with a handler", "thunderbird.desktop", kMail, "opened", true},
+      {"mailto without a handler", " \n", kMailLink, "NO_HANDLER", false},
+      {"mailto with a handler", "thunderbird.desktop", kMailLink, "opened", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

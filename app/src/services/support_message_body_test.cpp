@@ -55,7 +55,7 @@ TEST(SupportDiagnostics, FollowTheConnection) {
     SCOPED_TRACE(c.name);
     SupportConnection connection{c.status, c.protocol, std::nullopt};
     if (!c.error_code.empty()) connection.error_code = std::string(c.error_code);
-    EXPECT_EQ(json::to_json_text(support_diagnostics(connection, "Linux debian 12")), c.want);
+    EXPECT_EQ(zorv::json::to_json_text(support_diagnostics(connection, "Linux debian 12")), c.want);
   }
 }
 
@@ -69,7 +69,7 @@ TEST(SupportDiagnostics, ProtocolLabels) {
 }
 
 TEST(SupportSendBody, SortedKeys) {
-  EXPECT_EQ(json::to_json_text(support_send_body("IDEA", "hi", nlohmann::json{{"arch", "x86_64"}})),
+  EXPECT_EQ(zorv::json::to_json_text(support_send_body("IDEA", "hi", nlohmann::json{{"arch", "x86_64"}})),
             R"({"appVersion":"0.3.0","diagnostics":{"arch":"x86_64"},"kind":"IDEA","platform":"linux","text":"hi"})");
 }
 

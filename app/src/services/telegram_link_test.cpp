@@ -9,10 +9,10 @@
 namespace zorv::services {
 namespace {
 
-const std::string kWeb = "https://" + std::string(deployment::kTelegramWebHost) + "/proxy?";
+const std::string kWebProxyPrefix = "https://" + std::string(deployment::kTelegramWebHost) + "/proxy?";
 
 TelegramProxyLinks links(std::string_view query) {
-  return {"tg://proxy?" + std::string(query), kWeb + std::string(query)};
+  return {"tg://proxy?" + std::string(query), kWebProxyPrefix + std::string(query)};
 }
 
 TEST(ParseTelegramProxyLink, NormalFormOfAcceptedLinks) {
@@ -25,7 +25,7 @@ TEST(ParseTelegramProxyLink, NormalFormOfAcceptedLinks) {
       {"normal form", "tg://proxy?server=1.2.3.4&port=443&secret=ee00", "server=1.2.3.4&port=443&secret=ee00"},
       {"reordered, with another parameter", "tg://proxy?port=443&secret=ee00&server=p.example&x=1",
        "server=p.example&port=443&secret=ee00"},
-      {"web form", kWeb + "secret=ee00&server=p.example&port=443", "server=p.example&port=443&secret=ee00"},
+      {"web form", kWebProxyPrefix + "secret=ee00&server=p.example&port=443", "server=p.example&port=443&secret=ee00"},
       {"last server wins", "tg://proxy?server=a&server=b&port=1&secret=s", "server=b&port=1&secret=s"},
       {"port with a plus sign kept", "tg://proxy?server=a&port=+443&secret=s", "server=a&port=+443&secret=s"},
       {"port with leading zeros kept", "tg://proxy?server=a&port=000065535&secret=s",

@@ -15,7 +15,7 @@ std::string item(std::string_view link, std::string_view node = "") {
   return out + "}";
 }
 
-std::vector<store::TelegramProxy> read(std::string_view items) {
+std::vector<store::TelegramProxy> read_proxies(std::string_view items) {
   return read_telegram_proxies(nlohmann::json::parse(R"({"items":[)" + std::string(items) + "]}"));
 }
 
@@ -23,8 +23,8 @@ constexpr std::string_view kLinkA = "tg://proxy?server=a.example&port=443&secret
 constexpr std::string_view kLinkB = "https://t.me/proxy?secret=ee02&port=8443&server=b.example&utm=x";
 
 TEST(TelegramProxyList, ReadsUsableItemsInOrder) {
-  const auto proxies = read(item(kLinkA, R"({"displayName":"Amsterdam","name":"ams-1"})") + "," +
-                            item(kLinkB, R"({"displayName":7,"name":"Berlin"})"));
+  const auto proxies = read_proxies(item(kLinkA, R"({"displayName":"Amsterdam","name":"ams-1"})") + "," +
+                                    item(kLinkB, R"({"displayName":7,"name":"Berlin"})"));
   ASSERT_EQ(proxies.size(), 2u);
   EXPECT_EQ(proxies[0], (store::TelegramProxy{"Amsterdam", std::string(kLinkA),
                                               "https://t.me/proxy?server=a.example&port=443&secret=ee01"}));
@@ -52,11 +52,11 @@ TEST(TelegramProxyList, Titles) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto proxies = read(item(kLinkA, c.node));
+    const auto proxies = read_proxies(item(kLinkA, c.node));
     ASSERT_EQ(proxies.size(), 1u);
     EXPECT_EQ(proxies[0].title, c.want);
   }
-  const auto accented = read(item(kLinkA, R"({"name":")" + std::string(63, 'z') + "éé\"}"));
+  const auto accented = read_proxies(item(kLinkA, R"({"name":")" + std::string(63, 'z') + "éé\"}"));
   EXPECT_EQ(accented[0].title, std::string(63, 'z') + "é");  // characters, not bytes
 }
 
@@ -65,7 +65,7 @@ TEST(TelegramProxyList, SkipsWhatDoesNotRead) {
                             item("tg://proxy?server=a.example&port=443") + "," + item(kLinkA) + "," +
                             // the same proxy with other parameters: the first wins
                             item("tg://proxy?server=a.example&port=443&secret=ee01&x=y", R"({"name":"dup"})");
-  const auto proxies = read(items);
+  const auto proxies = read_proxies(items);
   ASSERT_EQ(proxies.size(), 1u);
   EXPECT_EQ(proxies[0].title, "Telegram proxy");
 

@@ -8,22 +8,18 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "store/store_test_support.hpp"
 #include "testing/temp_root.hpp"
 
 namespace zorv::store {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in{p, std::ios::binary};
-  return {std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{}};
-}
+using testing::read_all;
 
 void write_plain(const fs::path& p, const std::string& bytes, mode_t mode) {
   std::ofstream{p, std::ios::binary} << bytes;
@@ -54,7 +50,7 @@ TEST(TemporaryPath, ReplacesTheExtensionOrAppendsOne) {
 }
 
 TEST(WriteFileAtomically, ReplacesTheTargetAndRemovesTheTemporaryFile) {
-  testing::TempRoot root;
+  zorv::testing::TempRoot root;
   write_plain(root / "store.json", "old", 0600);
   ASSERT_TRUE(write_file_atomically(root / "store.json", "new contents").ok());
   EXPECT_EQ(read_all(root / "store.json"), "new contents");
@@ -66,7 +62,7 @@ TEST(WriteFileAtomically, ReplacesTheTargetAndRemovesTheTemporaryFile) {
 }
 
 TEST(WriteFileAtomically, ResultIs0600EvenOverAWorldReadableLeftOver) {
-  testing::TempRoot root;
+  zorv::testing::TempRoot root;
   write_plain(root / "vault.tmp", "stale bytes that are longer", 0644);
   mode_t old_umask = ::umask(0);
   auto r = write_file_atomically(root / "vault.key", "key");
@@ -77,7 +73,7 @@ TEST(WriteFileAtomically, ResultIs0600EvenOverAWorldReadableLeftOver) {
 }
 
 TEST(WriteFileAtomically, FailedRenameKeepsTargetAndLeavesTemporaryWith0600) {
-  testing::TempRoot root;
+  zorv::testing::TempRoot root;
   fs::create_directory(root / "store.json");
   write_plain(root / "store.json" / "inside", "x", 0600);
   write_plain(root / "store.tmp", "previous", 0644);
@@ -93,7 +89,7 @@ TEST(WriteFileAtomically, FailedRenameKeepsTargetAndLeavesTemporaryWith0600) {
 }
 
 TEST(WriteFileAtomically, RefusesALinkInPlaceOfTheTemporaryFile) {
-  testing::TempRoot root;
+  zorv::testing::TempRoot root;
   write_plain(root / "elsewhere", "untouched", 0644);
   fs::create_symlink(root / "elsewhere", root / "vault.tmp");
 
@@ -106,7 +102,7 @@ TEST(WriteFileAtomically, RefusesALinkInPlaceOfTheTemporaryFile) {
 }
 
 TEST(WriteFileAtomically, OpenFailuresAreReturned) {
-  testing::TempRoot root;
+  zorv::testing::TempRoot root;
   auto missing_dir = write_file_atomically(root / "no-such-dir/store.json", "x");
   ASSERT_FALSE(missing_dir.ok());
   EXPECT_EQ(missing_dir.error(), std::errc::no_such_file_or_directory);
@@ -122,7 +118,7 @@ TEST(WriteFileAtomically, OpenFailuresAreReturned) {
 // A tiny tmpfs mounted in a private mount namespace of a child process runs out of space.
 TEST(WriteFileAtomically, FullDiskReturnsNoSpaceAndKeepsTheTarget) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to mount a tmpfs in a private mount namespace";
-  testing::TempRoot root;
+  zorv::testing::TempRoot root;
   const fs::path mnt = root / "mnt";
   fs::create_directory(mnt);
 
@@ -152,7 +148,7 @@ TEST(WriteFileAtomically, FullDiskReturnsNoSpaceAndKeepsTheTarget) {
 // The rename is made durable by flushing the directory, which is opened for it: in a directory that
 // may be written but not read, that open fails after the rename, and the write says so.
 TEST(WriteFileAtomically, TheDirectoryIsFlushedAfterTheRename) {
-  testing::TempRoot root;
+  zorv::testing::TempRoot root;
   const fs::path dir = root / "write-only";
   fs::create_directory(dir);
   write_plain(dir / "store.json", "old", 0600);

@@ -34,7 +34,7 @@ class EnvOverride {
   std::optional<std::string> old_;
 };
 
-mode_t mode_of(const fs::path& p) {
+mode_t dir_mode_of(const fs::path& p) {
   struct stat info{};
   EXPECT_EQ(::stat(p.c_str(), &info), 0) << p;
   return info.st_mode & 07777;
@@ -65,28 +65,28 @@ TEST(ChooseDataDir, PicksTheFirstUsableBase) {
 }
 
 TEST(ResolveDataDir, CreatesMissingDirectoryWith0700AndParentsUnderUmask) {
-  testing::TempRoot root;
+  zorv::testing::TempRoot root;
   EnvOverride xdg{"XDG_DATA_HOME", (root / "a/b").string()};
   mode_t old_umask = ::umask(022);
   fs::path dir = resolve_data_dir();
   ::umask(old_umask);
 
   EXPECT_EQ(dir, root / "a/b/zorv-vpn");
-  EXPECT_EQ(mode_of(dir), 0700u);
-  EXPECT_EQ(mode_of(root / "a/b"), 0755u);
+  EXPECT_EQ(dir_mode_of(dir), 0700u);
+  EXPECT_EQ(dir_mode_of(root / "a/b"), 0755u);
 }
 
 TEST(ResolveDataDir, LeavesAnExistingPathAsItIs) {
-  testing::TempRoot root;
+  zorv::testing::TempRoot root;
   EnvOverride xdg{"XDG_DATA_HOME", root.path().string()};
   fs::create_directory(root / "zorv-vpn");
   ::chmod((root / "zorv-vpn").c_str(), 0755);
   EXPECT_EQ(resolve_data_dir(), root / "zorv-vpn");
-  EXPECT_EQ(mode_of(root / "zorv-vpn"), 0755u);
+  EXPECT_EQ(dir_mode_of(root / "zorv-vpn"), 0755u);
 }
 
 TEST(ResolveDataDir, RelativeXdgUsesHome) {
-  testing::TempRoot root;
+  zorv::testing::TempRoot root;
   EnvOverride xdg{"XDG_DATA_HOME", "relative/dir"};
   EnvOverride home{"HOME", root.path().string()};
   fs::path dir = resolve_data_dir();
@@ -95,7 +95,7 @@ TEST(ResolveDataDir, RelativeXdgUsesHome) {
 }
 
 TEST(ResolveDataDir, ReturnsThePathWhenCreationFails) {
-  testing::TempRoot root;
+  zorv::testing::TempRoot root;
   // A plain file where a parent should be: creation fails, the path still comes back.
   std::FILE* f = std::fopen((root / "blocker").c_str(), "w");
   ASSERT_NE(f, nullptr);

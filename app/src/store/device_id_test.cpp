@@ -6,26 +6,19 @@
 
 #include <fstream>
 #include <functional>
-#include <iterator>
 
 #include <gtest/gtest.h>
 
 #include "store/data_dir.hpp"
+#include "store/store_test_support.hpp"
 #include "testing/temp_root.hpp"
 
 namespace zorv::store {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in{p, std::ios::binary};
-  return {std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{}};
-}
-
-bool is_lower_hex_64(const std::string& s) {
-  return s.size() == 64 && s.find_first_not_of("0123456789abcdef") == std::string::npos;
-}
+using testing::is_lower_hex_64;
+using testing::read_all;
 
 TEST(DeviceId, ValidStoredIdentifierIsUsedInLowerCaseAndTheFileKept) {
   const std::string upper(64, 'A');
@@ -33,7 +26,7 @@ TEST(DeviceId, ValidStoredIdentifierIsUsedInLowerCaseAndTheFileKept) {
                                 "0123456789ABCDEFabcdef" + std::string(42, '9')};
   for (const std::string& text : stored) {
     SCOPED_TRACE(text);
-    testing::TempRoot dir;
+    zorv::testing::TempRoot dir;
     std::ofstream{dir / kDeviceIdFileName} << text;
     const std::string id = load_device_id(dir.path()).value();
     EXPECT_TRUE(is_lower_hex_64(id)) << id;
@@ -50,7 +43,7 @@ TEST(DeviceId, AnythingElseIsKeptAsideAndReplacedByANewIdentifier) {
                                  std::string(5000, 'a')};
   for (const std::string& text : invalid) {
     SCOPED_TRACE(text.substr(0, 80));
-    testing::TempRoot dir;
+    zorv::testing::TempRoot dir;
     std::ofstream{dir / kDeviceIdFileName} << text;
     const std::string id = load_device_id(dir.path()).value();
     EXPECT_TRUE(is_lower_hex_64(id)) << id;
@@ -73,7 +66,7 @@ TEST(DeviceId, AFileThatCannotBeReadIsLeftAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::TempRoot dir;
+    zorv::testing::TempRoot dir;
     c.make(dir / kDeviceIdFileName);
     const auto type = fs::symlink_status(dir / kDeviceIdFileName).type();
     const std::string first = load_device_id(dir.path()).value();
@@ -86,7 +79,7 @@ TEST(DeviceId, AFileThatCannotBeReadIsLeftAlone) {
 
 // Mode 000: the account that owns the data directory cannot read the file, but could replace it.
 TEST(DeviceId, AnUnreadableIdentifierIsNotReplaced) {
-  testing::TempRoot root;
+  zorv::testing::TempRoot root;
   ::chmod(root.path().c_str(), 0755);
   const fs::path dir = root / "data";
   fs::create_directory(dir);
@@ -115,7 +108,7 @@ TEST(DeviceId, AnUnreadableIdentifierIsNotReplaced) {
 }
 
 TEST(DeviceId, MissingFileIsCreatedAndAFailedWriteIsIgnored) {
-  testing::TempRoot dir;
+  zorv::testing::TempRoot dir;
   const std::string first = load_device_id(dir.path()).value();
   EXPECT_TRUE(is_lower_hex_64(first));
   EXPECT_EQ(read_all(dir / kDeviceIdFileName), first);

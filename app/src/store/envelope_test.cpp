@@ -13,7 +13,7 @@
 namespace zorv::store {
 namespace {
 
-Bytes key_of(std::uint8_t fill) { return Bytes(kVaultKeyBytes, fill); }
+Bytes sealing_key(std::uint8_t fill) { return Bytes(kVaultKeyBytes, fill); }
 
 Bytes seal_ok(ByteView key, std::string_view plaintext, std::string_view ad) {
   auto sealed = seal_envelope(key, as_bytes(plaintext), as_bytes(ad));
@@ -24,7 +24,7 @@ Bytes seal_ok(ByteView key, std::string_view plaintext, std::string_view ad) {
 std::string code_of(const Result<Bytes>& r) { return r.ok() ? "OK" : std::string(r.error().code.text()); }
 
 TEST(Envelope, OneByteSealsIntoThirtyBytesAndFortyCharactersAndOpens) {
-  const Bytes key = key_of(7);
+  const Bytes key = sealing_key(7);
   Bytes envelope = seal_ok(key, "x", "id|KIND|fmt");
   ASSERT_EQ(envelope.size(), 30u);
   EXPECT_EQ(envelope[0], 1);
@@ -36,7 +36,7 @@ TEST(Envelope, OneByteSealsIntoThirtyBytesAndFortyCharactersAndOpens) {
 }
 
 TEST(Envelope, LargestPlaintextRoundTripsAndSizeLimitsHold) {
-  const Bytes key = key_of(1);
+  const Bytes key = sealing_key(1);
   Bytes big(kMaxPlaintextBytes);
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 31);
   auto sealed = seal_envelope(key, big, {});
@@ -52,7 +52,7 @@ TEST(Envelope, LargestPlaintextRoundTripsAndSizeLimitsHold) {
 }
 
 TEST(Envelope, ChecksRunInTheirOrder) {
-  const Bytes key = key_of(2);
+  const Bytes key = sealing_key(2);
   const Bytes short_key(31, 2);
   const Bytes valid = seal_ok(key, "payload", "ad");
   Bytes version_two = valid;
@@ -82,7 +82,7 @@ TEST(Envelope, ChecksRunInTheirOrder) {
 }
 
 TEST(Envelope, AnyChangeFailsToOpenAndReleasesNothing) {
-  const Bytes key = key_of(3);
+  const Bytes key = sealing_key(3);
   const std::string ad = "cfg-1|USER_IMPORTED|imported-connect-v1";
   const Bytes envelope = seal_ok(key, "secret!", ad);
 
@@ -102,11 +102,11 @@ TEST(Envelope, AnyChangeFailsToOpenAndReleasesNothing) {
   }
   EXPECT_EQ(code_of(open_envelope(key, envelope, as_bytes(ad + "x"))), "DECRYPT_FAILED");
   EXPECT_EQ(code_of(open_envelope(key, envelope, {})), "DECRYPT_FAILED");
-  EXPECT_EQ(code_of(open_envelope(key_of(4), envelope, as_bytes(ad))), "DECRYPT_FAILED");
+  EXPECT_EQ(code_of(open_envelope(sealing_key(4), envelope, as_bytes(ad))), "DECRYPT_FAILED");
 }
 
 TEST(Envelope, SealingTwiceGivesTwoEnvelopesThatBothOpen) {
-  const Bytes key = key_of(5);
+  const Bytes key = sealing_key(5);
   const Bytes a = seal_ok(key, "same", "ad");
   const Bytes b = seal_ok(key, "same", "ad");
   EXPECT_NE(a, b);
@@ -124,14 +124,14 @@ TEST(Envelope, OversizedAssociatedDataFailsWithoutBeingRead) {
   void* region = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (region == MAP_FAILED) GTEST_SKIP() << "cannot reserve 64 GiB of address space";
   const ByteView huge{static_cast<const std::uint8_t*>(region), size};
-  const Bytes key = key_of(6);
+  const Bytes key = sealing_key(6);
   EXPECT_EQ(code_of(seal_envelope(key, as_bytes("p"), huge)), "ENCRYPT_FAILED");
   EXPECT_EQ(code_of(open_envelope(key, seal_ok(key, "p", ""), huge)), "DECRYPT_FAILED");
   ::munmap(region, size);
 }
 
 TEST(Envelope, TextFormOtherThanCanonicalNeverDecodes) {
-  const Bytes key = key_of(8);
+  const Bytes key = sealing_key(8);
   // A two-byte plaintext gives a 31-byte envelope: its text ends in "==". Seal until the text also
   // holds a character that the URL-safe alphabet spells differently.
   std::string text;

@@ -8,19 +8,14 @@
 
 #include "json/json_text.hpp"
 #include "store/byte_view.hpp"
+#include "store/sealed_test_support.hpp"
+#include "store/store_test_support.hpp"
 
 namespace zorv::store {
 namespace {
 
-VaultKey key_of(std::uint8_t fill) {
-  VaultKey key;
-  key.bytes.fill(fill);
-  return key;
-}
-
-bool is_lower_hex_64(const std::string& s) {
-  return s.size() == 64 && s.find_first_not_of("0123456789abcdef") == std::string::npos;
-}
+using testing::is_lower_hex_64;
+using testing::test_key;
 
 std::string single_hmac_hex(ByteView key, std::string_view text) {
   unsigned char out[32];
@@ -30,23 +25,23 @@ std::string single_hmac_hex(ByteView key, std::string_view text) {
 }
 
 TEST(Fingerprint, StableForTheSameJsonTextWhateverTheKeyOrder) {
-  const VaultKey key = key_of(0x11);
+  const VaultKey key = test_key(0x11);
   const auto a = nlohmann::json::parse(R"({"transport":"vless","config":{"server":"h","port":443}})");
   const auto b = nlohmann::json::parse(R"({ "config": {"port": 443, "server": "h"}, "transport": "vless" })");
-  const std::string fa = compute_fingerprint(key, json::to_json_text(a)).value();
+  const std::string fa = compute_fingerprint(key, zorv::json::to_json_text(a)).value();
   EXPECT_TRUE(is_lower_hex_64(fa)) << fa;
-  EXPECT_EQ(fa, compute_fingerprint(key, json::to_json_text(b)).value());
-  EXPECT_EQ(fa, compute_fingerprint(key, json::to_json_text(a)).value());
+  EXPECT_EQ(fa, compute_fingerprint(key, zorv::json::to_json_text(b)).value());
+  EXPECT_EQ(fa, compute_fingerprint(key, zorv::json::to_json_text(a)).value());
 
   const auto c = nlohmann::json::parse(R"({"transport":"vless","config":{"server":"h","port":444}})");
-  EXPECT_NE(fa, compute_fingerprint(key, json::to_json_text(c)).value());
+  EXPECT_NE(fa, compute_fingerprint(key, zorv::json::to_json_text(c)).value());
 }
 
 TEST(Fingerprint, DependsOnTheKeyAndUsesTheDerivedKeyNotTheVaultKey) {
-  const VaultKey key = key_of(0x22);
+  const VaultKey key = test_key(0x22);
   const std::string text = R"({"config":{},"transport":"trojan"})";
   const std::string f = compute_fingerprint(key, text).value();
-  EXPECT_NE(f, compute_fingerprint(key_of(0x23), text).value());
+  EXPECT_NE(f, compute_fingerprint(test_key(0x23), text).value());
   EXPECT_NE(f, single_hmac_hex(key.bytes, text));
 
   // The two steps written out with an independent HMAC call.
@@ -59,10 +54,10 @@ TEST(Fingerprint, DependsOnTheKeyAndUsesTheDerivedKeyNotTheVaultKey) {
 }
 
 TEST(NetworkProfileKey, IsStableAndDiffersFromTheFingerprintKey) {
-  const VaultKey key = key_of(0x33);
+  const VaultKey key = test_key(0x33);
   const DerivedKey profile = derive_network_profile_key(key).value();
   EXPECT_EQ(profile, derive_network_profile_key(key).value());
-  EXPECT_NE(profile, derive_network_profile_key(key_of(0x34)).value());
+  EXPECT_NE(profile, derive_network_profile_key(test_key(0x34)).value());
   EXPECT_EQ(to_lower_hex(profile), single_hmac_hex(key.bytes, kNetworkProfileLabel));
   EXPECT_NE(to_lower_hex(profile), single_hmac_hex(key.bytes, kFingerprintLabel));
 }

@@ -10,11 +10,13 @@
 #include "store/fingerprint.hpp"
 #include "store/sealed_payload.hpp"
 #include "store/sealed_test_support.hpp"
+#include "store/store_test_support.hpp"
 
 namespace zorv::store {
 namespace {
 
 using nlohmann::json;
+using testing::ids_of;
 using testing::test_key;
 using testing::user_record;
 
@@ -45,12 +47,6 @@ ParsedServerList fetch(std::vector<ServerListEntry> entries) {
   parsed.node_selection = {{"1", true}};
   parsed.skipped = 3;
   return parsed;
-}
-
-std::vector<std::string> ids_of(const StoreData& data) {
-  std::vector<std::string> ids;
-  for (const ConfigRecord& r : data.records) ids.push_back(r.config_id);
-  return ids;
 }
 
 class ImportedRecordsTest : public ::testing::Test {

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "store/sealed_test_support.hpp"
+#include "store/store_test_support.hpp"
 #include "testing/temp_root.hpp"
 
 namespace zorv::store {
 namespace {
 
+using testing::ids_of;
 using testing::test_key;
 using testing::user_record;
 
@@ -33,12 +35,6 @@ class PruneTest : public ::testing::Test {
     return text ? *text : "<none>";
   }
 };
-
-std::vector<std::string> ids_of(const StoreData& data) {
-  std::vector<std::string> ids;
-  for (const ConfigRecord& r : data.records) ids.push_back(r.config_id);
-  return ids;
-}
 
 TEST_F(PruneTest, EveryRecordSharingAFailingIdGoesAndTheStoreIsSaved) {
   ConfigRecord broken = user_record(key_, "shared");

@@ -1,4 +1,4 @@
-// Shared by the tests of the sealed store records only: keys and hand-sealed records.
+// Shared by the store tests that need a vault key or hand-sealed records.
 #pragma once
 
 #include <cstdint>

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include "store/sample_store.hpp"
+#include "store/store_test_support.hpp"
 
 namespace zorv::store {
 namespace {
+
+using testing::nested;
 
 constexpr std::string_view kEmptyStoreText =
     R"({"schema":1,"records":[],"catalogSyncedAt":null,"managedAccessDenied":false,"subscription":{"plan":null,)"
@@ -19,14 +22,6 @@ constexpr std::string_view kEmptyStoreText =
     R"("telegramProxiesAt":null,"referral":null,"serverLists":[],"selectionPolicy":null,"selectionPolicyAt":null,)"
     R"("selectionHints":{},"selectionHintAt":{},"hysteria2First":[],"hysteria2FirstAt":null,)"
     R"("hysteria2FirstNetwork":null,"siteMarks":{},"switchTimes":[],"authRejectedUntil":{}})";
-
-std::string nested(std::string_view open, std::string_view close, std::size_t levels, std::string_view inner) {
-  std::string out;
-  for (std::size_t i = 0; i < levels; ++i) out += open;
-  out += inner;
-  for (std::size_t i = 0; i < levels; ++i) out += close;
-  return out;
-}
 
 std::string saved_text(StoreData data) {
   data.schema = 1;

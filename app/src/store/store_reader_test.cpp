@@ -11,18 +11,12 @@
 
 #include "store/records_session.hpp"
 #include "store/store_codec.hpp"
+#include "store/store_test_support.hpp"
 
 namespace zorv::store {
 namespace {
 
-std::string nested(std::string_view open, std::string_view close, std::size_t levels, std::string_view inner = "") {
-  std::string out;
-  out.reserve(levels * (open.size() + close.size()) + inner.size());
-  for (std::size_t i = 0; i < levels; ++i) out += open;
-  out += inner;
-  for (std::size_t i = 0; i < levels; ++i) out += close;
-  return out;
-}
+using testing::nested;
 
 TEST(StoreReader, ScalarWidthsAndTypes) {
   struct Case {

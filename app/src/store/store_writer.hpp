@@ -21,7 +21,7 @@ namespace zorv::store {
 void append_store_float(std::string& out, double value);
 std::string format_store_float(double value);
 
-using json::append_json_string;
+using zorv::json::append_json_string;
 
 class StoreWriter {
  public:

@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "store/store_test_support.hpp"
+
 namespace zorv::store {
 namespace {
+
+using testing::ids_of;
 
 ConfigRecord record(std::string id, std::optional<std::string> list_id = std::nullopt) {
   ConfigRecord r;
@@ -21,12 +25,6 @@ ConfigRecord managed(std::string id, std::optional<std::string> location, Record
   r.location_id = std::move(location);
   r.status = status;
   return r;
-}
-
-std::vector<std::string> ids_of(const StoreData& data) {
-  std::vector<std::string> ids;
-  for (const ConfigRecord& r : data.records) ids.push_back(r.config_id);
-  return ids;
 }
 
 TEST(FindRecord, FirstExactMatchWins) {

@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "store/base64.hpp"
 #include "store/data_dir.hpp"
+#include "store/store_test_support.hpp"
 #include "store/vault_key_loader.hpp"
 #include "sys/testing/secret_service_test_bus.hpp"
 #include "testing/temp_root.hpp"
@@ -23,19 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using testing::key_of;
+using testing::read_all;
 
 constexpr char kKeyStoreLine[] = "^Zorv VPN cannot open its key store: KEY_UNAVAILABLE\n$";
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in{p, std::ios::binary};
-  return {std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{}};
-}
-
-KeyBytes key_of(std::uint8_t fill) {
-  KeyBytes key;
-  key.fill(fill);
-  return key;
-}
 
 json vault_item(const std::string& secret) {
   return {{"attributes", {{"service", "Zorv VPN"}, {"username", "config-vault-v1"}, {"target", "default"}}},
@@ -66,7 +57,7 @@ class DataHome {
   void write_key_file(const std::string& text) const { std::ofstream{key_file(), std::ios::binary} << text; }
 
  private:
-  testing::TempRoot root_;
+  zorv::testing::TempRoot root_;
   std::optional<std::string> saved_;
 };
 
@@ -178,7 +169,7 @@ TEST(VaultKeyGnomeKeyring, StoresAndFindsTheKeyInARealKeyring) {
   if (std::system("command -v gnome-keyring-daemon >/dev/null && command -v dbus-run-session >/dev/null") != 0) {
     GTEST_SKIP() << "gnome-keyring-daemon or dbus-run-session is not installed";
   }
-  testing::TempRoot root;
+  zorv::testing::TempRoot root;
   fs::create_directories(root / "run");
   ::chmod((root / "run").c_str(), 0700);
   const std::string script =

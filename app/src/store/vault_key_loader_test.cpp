@@ -3,13 +3,13 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <iterator>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "store/base64.hpp"
 #include "store/data_dir.hpp"
+#include "store/store_test_support.hpp"
 #include "sys/testing/fake_secret_service.hpp"
 #include "testing/temp_root.hpp"
 
@@ -20,21 +20,12 @@ namespace fs = std::filesystem;
 using sys::SecretRead;
 using sys::SecretReadStatus;
 using sys::testing::FakeSecretService;
-
-KeyBytes key_of(std::uint8_t fill) {
-  KeyBytes key;
-  key.fill(fill);
-  return key;
-}
+using testing::key_of;
+using testing::read_all;
 
 const std::string kEntryKeyText = stored_key_text(key_of(0x11));
 const std::string kFileKeyText = stored_key_text(key_of(0x22));
 const std::string k31ByteText = encode_base64(Bytes(31, 0x33));  // 44 characters ending "=="
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in{p, std::ios::binary};
-  return {std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{}};
-}
 
 class DataDir {
  public:
@@ -44,7 +35,7 @@ class DataDir {
   void write(std::string_view name, std::string_view bytes) const { std::ofstream{dir_ / name, std::ios::binary} << bytes; }
 
  private:
-  testing::TempRoot root_;
+  zorv::testing::TempRoot root_;
   fs::path dir_ = root_ / "zorv-vpn";
 };
 

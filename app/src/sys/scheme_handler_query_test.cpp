@@ -14,7 +14,7 @@ namespace zorv::sys {
 namespace {
 
 // A stand-in xdg-mime: a shell script with the given body, which also notes its arguments.
-std::string stub_program(const testing::TempRoot& root, std::string_view body) {
+std::string stub_program(const zorv::testing::TempRoot& root, std::string_view body) {
   const std::filesystem::path path = root / "xdg-mime";
   std::ofstream{path} << "#!/bin/sh\necho \"$@\" > \"" << (root / "args").string() << "\"\n" << body << "\n";
   ::chmod(path.c_str(), 0755);
@@ -37,7 +37,7 @@ TEST(SchemeHandlerQuery, AnswersFromStatusAndOutput) {
   PosixProcessRunner runner;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::TempRoot root;
+    zorv::testing::TempRoot root;
     const SchemeHandlerQuery query{stub_program(root, c.body), std::chrono::milliseconds{5000}};
     EXPECT_EQ(has_default_scheme_handler(runner, query, "tg"), c.want);
   }
@@ -45,7 +45,7 @@ TEST(SchemeHandlerQuery, AnswersFromStatusAndOutput) {
 
 TEST(SchemeHandlerQuery, AsksForTheSchemeHandler) {
   PosixProcessRunner runner;
-  testing::TempRoot root;
+  zorv::testing::TempRoot root;
   const SchemeHandlerQuery query{stub_program(root, "echo thunderbird.desktop"), std::chrono::milliseconds{5000}};
   ASSERT_TRUE(has_default_scheme_handler(runner, query, "mailto"));
   std::ifstream args{root / "args"};
@@ -56,14 +56,14 @@ TEST(SchemeHandlerQuery, AsksForTheSchemeHandler) {
 
 TEST(SchemeHandlerQuery, MissingProgramIsNoHandler) {
   PosixProcessRunner runner;
-  testing::TempRoot root;
+  zorv::testing::TempRoot root;
   EXPECT_FALSE(has_default_scheme_handler(runner, {(root / "absent").string(), std::chrono::milliseconds{5000}}, "tg"));
   EXPECT_FALSE(has_default_scheme_handler(runner, {"zorv-no-such-xdg-mime", std::chrono::milliseconds{5000}}, "tg"));
 }
 
 TEST(SchemeHandlerQuery, AHungQueryIsNoHandlerAfterTheTimeOut) {
   PosixProcessRunner runner;
-  testing::TempRoot root;
+  zorv::testing::TempRoot root;
   const struct {
     std::string_view name, body;
   } cases[] = {

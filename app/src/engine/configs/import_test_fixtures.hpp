@@ -1,7 +1,9 @@
 // Small configurations for the tests of the import and server-list changes: a WireGuard file, an
-// OpenVPN profile that asks for a sign-in without carrying one, and share links for list bodies.
+// OpenVPN profile that asks for a sign-in without carrying one, share links for list bodies, and the
+// time both fixtures set the clock to.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -9,6 +11,8 @@
 #include "engine/engine.hpp"
 
 namespace zorv::engine::test_support {
+
+inline constexpr std::int64_t kNowMs = 1'767'000'000'000;
 
 inline constexpr std::string_view kWireguardText = R"([Interface]
 PrivateKey = AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=

@@ -14,11 +14,10 @@
 namespace zorv::engine {
 namespace {
 
+using test_support::kNowMs;
 using test_support::kOpenvpnSignInText;
 using test_support::kWireguardLabel;
 using test_support::kWireguardText;
-
-constexpr std::int64_t kNowMs = 1'767'000'000'000;
 
 ImportSaveRequest wireguard(std::string name = "Home") {
   ImportSaveRequest request;

@@ -17,7 +17,8 @@
 namespace zorv::engine {
 namespace {
 
-constexpr std::int64_t kNowMs = 1'767'000'000'000;
+using test_support::kNowMs;
+
 constexpr std::string_view kLink = "https://lists.example/sub";
 // The first 16 hex digits of SHA-256("https://lists.example/sub").
 constexpr std::string_view kLinkId = "list:611c85e9e10f0e0e";

@@ -17,8 +17,6 @@ using helper_protocol::HelperErrorCode;
 using nlohmann::json;
 using namespace test_support;
 
-void connect(ConnectBed& s, Engine& engine) { s.bed.run(connect_selection(engine, ConnectTrigger::kUserTap, false)); }
-
 // Managed configurations c1.. of loc-1, each with its own server address to tell the starts apart.
 void store_configs(store::StoreData& data, const store::VaultKey& key, int count, bool one_protocol = true) {
   // Three charged failures of one protocol suppress it: mixed protocols keep all in play.

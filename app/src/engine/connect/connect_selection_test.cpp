@@ -16,8 +16,6 @@ using helper_protocol::HelperState;
 using nlohmann::json;
 using namespace test_support;
 
-void connect(ConnectBed& s, Engine& engine) { s.bed.run(connect_selection(engine, ConnectTrigger::kUserTap, false)); }
-
 // An imported selection of a stored configuration of the user's own.
 void select_own_config(store::StoreData& data, const store::VaultKey& key) {
   data.records.push_back(user_record(key, "u1"));

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <thread>
 
+#include "engine/connect/connect_selection.hpp"
 #include "engine/network_link.hpp"
 #include "engine/service_test_support.hpp"
 #include "store/sealed_payload.hpp"
@@ -141,6 +142,11 @@ inline bool eventually(const std::function<bool()>& holds, std::chrono::millisec
     std::this_thread::sleep_for(std::chrono::milliseconds{5});
   }
   return true;
+}
+
+// A connect as the user's tap starts it, run to its end.
+inline void connect(ConnectBed& s, Engine& engine) {
+  s.bed.run(connect_selection(engine, ConnectTrigger::kUserTap, false));
 }
 
 inline ConnectionView view_of(Engine& engine) {

@@ -15,7 +15,7 @@ using api::test_support::kSecondary;
 using api::test_support::kSecondaryHost;
 using testing::FakeReply;
 
-constexpr std::int64_t kStart = 1'700'000'000'000;
+constexpr std::int64_t kMirrorsStart = 1'700'000'000'000;
 
 std::string origins_body(int count) {
   std::string body = R"({"schemaVersion":1,"origins":[)";
@@ -43,7 +43,7 @@ TEST(ApiMirrorsRefresh, NineOriginsAreRefusedAndTheNextOriginAsked) {
   EXPECT_EQ(engine->api().list_api_origins(), (std::vector<std::string>{kPrimary, kSecondary, "https://m2.zorv.test"}));
   const store::StoreData stored = engine->with_store([](const store::StoreState& s) { return s.data; });
   EXPECT_EQ(stored.api_origins, (std::vector<std::string>{"https://m2.zorv.test"}));
-  EXPECT_EQ(stored.api_origins_updated_at, kStart);
+  EXPECT_EQ(stored.api_origins_updated_at, kMirrorsStart);
 }
 
 TEST(ApiMirrorsRefresh, AtMostEverySixHoursAndNothingChangesWhenAllFail) {
@@ -53,13 +53,13 @@ TEST(ApiMirrorsRefresh, AtMostEverySixHoursAndNothingChangesWhenAllFail) {
   primary.on("GET", "/client/api-mirrors", FakeReply::with(503, origins_body(1)));
   store::StoreData data;
   data.api_origins = {"https://m5.zorv.test"};
-  data.api_origins_updated_at = kStart - 21'599'999;
+  data.api_origins_updated_at = kMirrorsStart - 21'599'999;
   auto engine = bed.make_engine(data);
 
   bed.run(refresh_api_mirrors(*engine));
   EXPECT_EQ(primary.request_count(), 0u);
 
-  bed.clock().set_ms(kStart + 1);
+  bed.clock().set_ms(kMirrorsStart + 1);
   bed.run(refresh_api_mirrors(*engine));
   EXPECT_EQ(primary.request_count(), 1u);
   const store::StoreData stored = engine->with_store([](const store::StoreState& s) { return s.data; });

@@ -21,14 +21,14 @@ using test_support::catalog_reply;
 using test_support::kDeviceToken;
 using testing::FakeReply;
 
-constexpr std::int64_t kStart = 1'700'000'000'000;
+constexpr std::int64_t kSyncStart = 1'700'000'000'000;
 constexpr std::string_view kBootstrap = "/api/v2/configs/bootstrap";
 const std::string kFreshToken(64, 'a');
 
 // Fresh origins and nothing to report, so the sync's own requests are the only ones.
 store::StoreData quiet_store() {
   store::StoreData data;
-  data.api_origins_updated_at = kStart;
+  data.api_origins_updated_at = kSyncStart;
   return data;
 }
 
@@ -170,7 +170,7 @@ TEST(CatalogSync, MergesWritesBackAndStartsTheFollowUps) {
   EXPECT_EQ(held.records[0].status, RecordStatus::kRevoked);
   EXPECT_EQ(held.records[0].invalid_reason, "NOT_IN_CATALOG");
   EXPECT_EQ(held.records[1].config_id, "zorv-v1:XRAY:1:0");
-  EXPECT_EQ(held.catalog_synced_at, kStart);
+  EXPECT_EQ(held.catalog_synced_at, kSyncStart);
   EXPECT_FALSE(held.managed_access_denied);
   EXPECT_EQ(held.subscription.ends_at, "2030-01-01T00:00:00Z");
   EXPECT_EQ(held.subscription.plan, "PRO");

@@ -24,6 +24,9 @@ set(ZORV_PCH_TEST_WARNINGS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringo
 # within the folder. 0 puts a whole program in one batch (finds every clash at once); a developer who
 # edits one test file over and over may prefer a smaller number.
 set(ZORV_TEST_UNITY_BATCH 8 CACHE STRING "Test files per compile of a test program (0: all in one)")
+# GCC spares the file it compiles from its warning about a header's type holding a type of a file's
+# anonymous namespace (a test's lambda in a coroutine frame); in a batch every test file is included.
+list(APPEND ZORV_PCH_TEST_WARNINGS -Wno-subobject-linkage)
 
 # ccache caches compiles that use a precompiled header only with these sloppiness settings (the
 # header is rebuilt, so its time stamps are new, and its macros are not seen in the preprocessed text).

@@ -10,7 +10,7 @@ packages=(
   iproute2 nftables dbus python3
   dbus-daemon gnome-keyring python3-dbus python3-gi python3-cryptography
   at-spi2-core gir1.2-atspi-2.0
-  python3-pil chromium fonts-noto-color-emoji fonts-noto-core fonts-noto-cjk
+  python3-pil chromium chromium-headless-shell fonts-noto-color-emoji fonts-noto-core fonts-noto-cjk
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
   xvfb xauth imagemagick fonts-dejavu-core xdotool
 )

@@ -1,5 +1,6 @@
 // Serves the built page on loopback and opens it in Debian's Chromium with a scripted bridge in place
 // of the desktop shell.
+import { existsSync } from "node:fs";
 import { createServer } from "node:http";
 import { readFile } from "node:fs/promises";
 import { createRequire } from "node:module";
@@ -35,10 +36,15 @@ export async function servePage() {
   return { url: `http://127.0.0.1:${port}/index.html`, close: () => new Promise((resolve) => server.close(resolve)) };
 }
 
+// Debian's headless build of Chromium (same engine, no window system) opens a page in about a third of
+// the full browser's time; the full one serves where the headless build is not installed.
+const kHeadlessShell = "/usr/bin/chromium-headless-shell";
+const defaultChromium = () => (existsSync(kHeadlessShell) ? kHeadlessShell : "/usr/bin/chromium");
+
 export async function launchBrowser() {
   // Playwright gives each launch a fresh, temporary profile directory.
   return chromium.launch({
-    executablePath: process.env.ZORV_CHROMIUM ?? "/usr/bin/chromium",
+    executablePath: process.env.ZORV_CHROMIUM ?? defaultChromium(),
     headless: true,
     args: [
       "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",

@@ -75,10 +75,13 @@ async function photograph(scene, language, { theme = "dark", size, name }) {
   await page.waitForFunction((lang) => document.documentElement.lang === lang, language);
   await kScenes[scene](page);
   await page.evaluate(() => document.fonts.ready);
-  // Fades and turns end before the picture; endless ones (none under reduced motion) are left alone.
-  await page.evaluate(() =>
-    Promise.all(document.getAnimations().filter((a) => a.effect?.getTiming().iterations !== Infinity).map((a) => a.finished)),
-  );
+  // Fades and turns are put at their end before the picture (the backdrop's photo fades in for 1.1 s);
+  // endless ones (none under reduced motion) are left alone.
+  await page.evaluate(() => {
+    for (const animation of document.getAnimations()) {
+      if (animation.effect?.getTiming().iterations !== Infinity) animation.finish();
+    }
+  });
   await page.screenshot({ path: join(outDir, `${name}.png`) });
   return page;
 }

@@ -58,6 +58,9 @@ TEST(Disconnect, WhileIdleStillAsksTheDaemonToStop) {
 
 TEST(Disconnect, DaemonGoneFailsButTheSessionEnds) {
   ConnectBed s{false};
+  // The flush that follows the disconnect must not take the event away before it is read (a 404 counts
+  // as delivered): the service refuses it, so it stays queued however soon the flush runs.
+  s.service.on("POST", std::string(kSessionResults), FakeReply::with(500));
   auto engine = s.engine_with([](store::StoreData& data, const store::VaultKey& key) {
     data.records.push_back(managed_record(key, "c1", "loc-1"));
     data.active_session = store::ActiveSession{.session_id = "s", .attempt_id = "a", .config_id = "c1"};

@@ -3,23 +3,12 @@ import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, it } from "node:test";
-import { launchBrowser, openPage, readFixture, servePage } from "./harness.mjs";
+import { openPage, readFixture, useBrowser } from "./harness.mjs";
 import { englishLeftovers, spillingElements } from "./translationChecks.mjs";
 
 const outDir = process.env.ZORV_SCREENSHOT_DIR ?? "screenshots";
-let browser;
-let server;
-
-before(async () => {
-  await mkdir(outDir, { recursive: true });
-  server = await servePage();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const shared = useBrowser({ before, after });
+before(() => mkdir(outDir, { recursive: true }));
 
 const kStates = { idle: "idle", connected: "connected", failed: "failed_no_traffic" };
 
@@ -27,7 +16,7 @@ for (const [state, fixture] of Object.entries(kStates)) {
   for (const language of ["en", "ar"]) {
     for (const theme of ["light", "dark"]) {
       it(`${state} ${language} ${theme}`, async () => {
-        const page = await openPage(browser, server.url, {
+        const page = await openPage(shared.browser, shared.url, {
           state: await readFixture(fixture),
           storage: { "zorv.language": language, "zorv.appearance": JSON.stringify({ theme }) },
         });
@@ -55,7 +44,7 @@ for (const [state, fixture] of Object.entries(kStates)) {
 }
 
 it("the smallest window keeps the failed screen in view", async () => {
-  const page = await openPage(browser, server.url, {
+  const page = await openPage(shared.browser, shared.url, {
     state: await readFixture("failed_no_traffic"),
     storage: { "zorv.language": "en" },
     size: { width: 900, height: 620 },
@@ -69,7 +58,7 @@ it("the smallest window keeps the failed screen in view", async () => {
 for (const language of ["ar", "ja", "hi", "de"]) {
   for (const [state, fixture] of [["idle", "idle"], ["failed", "failed_no_traffic"]]) {
     it(`${state} ${language} at 900x620 shows no English and nothing overflows`, async () => {
-      const page = await openPage(browser, server.url, {
+      const page = await openPage(shared.browser, shared.url, {
         state: await readFixture(fixture),
         storage: { "zorv.language": language },
         size: { width: 900, height: 620 },

@@ -4,22 +4,11 @@ import assert from "node:assert/strict";
 import { mkdir } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, it } from "node:test";
-import { launchBrowser, openPage, readFixture, servePage } from "./harness.mjs";
+import { openPage, readFixture, useBrowser } from "./harness.mjs";
 
 const outDir = process.env.ZORV_SCREENSHOT_DIR ?? "screenshots";
-let browser;
-let server;
-
-before(async () => {
-  await mkdir(outDir, { recursive: true });
-  server = await servePage();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const shared = useBrowser({ before, after });
+before(() => mkdir(outDir, { recursive: true }));
 
 // The other screens with a well-stocked snapshot: both themes and directions, and the smallest window.
 const kScreens = ["locations", "import", "apps", "settings"];
@@ -31,7 +20,7 @@ for (const screen of kScreens) {
       for (const [suffix, size] of kSizes) {
         if (suffix && theme === "light") continue;
         it(`${screen} ${language} ${theme}${suffix}`, async () => {
-          const page = await openPage(browser, server.url, {
+          const page = await openPage(shared.browser, shared.url, {
             state: await readFixture("stocked"),
             storage: { "zorv.language": language, "zorv.appearance": JSON.stringify({ theme }) },
             answers: { probe_latency: { resolve: 48 } },
@@ -58,7 +47,7 @@ for (const screen of kScreens) {
 }
 
 it("the app picker at the smallest window", async () => {
-  const page = await openPage(browser, server.url, {
+  const page = await openPage(shared.browser, shared.url, {
     state: await readFixture("stocked"),
     storage: { "zorv.language": "en" },
     answers: {
@@ -81,7 +70,7 @@ it("the app picker at the smallest window", async () => {
 for (const language of ["en", "ar"]) {
   it(`the import preview with sign-in at the smallest window, ${language}`, async () => {
     const preview = { transport: "OPENVPN", suggestedName: "office", endpointLabel: "vpn.office.example:1194", insecureTls: true, ignoredParameters: ["mux", "xudp"], protocolDisplayName: "OpenVPN", requiresCredentials: true };
-    const page = await openPage(browser, server.url, {
+    const page = await openPage(shared.browser, shared.url, {
       state: await readFixture("idle"),
       storage: { "zorv.language": language },
       answers: { parse_import: { resolve: preview }, launch_argument: { resolve: { text: "client", fileName: "office.ovpn" } } },

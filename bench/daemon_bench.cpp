@@ -18,9 +18,11 @@
 #include <fstream>
 #include <thread>
 
-#include "main/request_server.hpp"
-#include "main/tunnel_lifecycle.hpp"
 #include "posix_process_runner.hpp"
+#include "server/request_server.hpp"
+#include "tunnel/tunnel_monitor.hpp"
+#include "tunnel/tunnel_start.hpp"
+#include "tunnel/tunnel_stop.hpp"
 
 namespace {
 

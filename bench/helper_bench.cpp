@@ -2,9 +2,9 @@
 // split applications) and building the counter script for a run's server addresses.
 #include <benchmark/benchmark.h>
 
+#include "counters/counter_table.hpp"
 #include "helper_protocol/request_reader.hpp"
 #include "helper_protocol/request_writer.hpp"
-#include "main/counter_table.hpp"
 #include "mapper/ip_address.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "main/installer.hpp"
+#include "install/installer.hpp"
 #include "main/serve.hpp"
 #include "posix_process_runner.hpp"
 

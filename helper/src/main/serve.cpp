@@ -6,11 +6,11 @@
 #include <system_error>
 #include <thread>
 
-#include "main/request_server.hpp"
-#include "main/tunnel_lifecycle.hpp"
+#include "server/request_server.hpp"
 #include "sys/own_executable.hpp"
 #include "sys/signals.hpp"
 #include "text.hpp"
+#include "tunnel/tunnel_monitor.hpp"
 
 namespace zorv::helper {
 namespace {

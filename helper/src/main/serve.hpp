@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "main/helper_context.hpp"
+#include "tunnel/helper_context.hpp"
 
 namespace zorv::helper {
 

@@ -20,7 +20,7 @@ namespace zorv::helper {
 using NameLookup = std::function<std::vector<mapper::IpAddress>(const std::string& name)>;
 
 // getaddrinfo for any family, as a host for a stream connection with port 0. Blocks as long as the
-// system resolver takes; no time-out of its own (main/name_lookups.hpp bounds a start's look-ups).
+// system resolver takes; no time-out of its own (dns/name_lookups.hpp bounds a start's look-ups).
 std::vector<mapper::IpAddress> lookup_with_system_resolver(const std::string& name);
 
 // Fails with InvalidField "server.host" for an empty host and with Unresolved for a name that

@@ -1,5 +1,6 @@
-// The start request: the old tunnel goes, the envelope is mapped, sing-box runs until its interface
-// is up, then DNS and the counters follow. handle_start takes the context's state lock.
+// The start request: the old tunnel goes, the envelope is mapped, sing-box is launched and its
+// interface awaited, then DNS and the counters are set up. handle_start takes the context's state
+// lock.
 #pragma once
 
 #include <sys/types.h>

@@ -144,6 +144,9 @@ std::size_t CurlTransfer::on_header(char* data, std::size_t size, std::size_t co
 
 std::size_t CurlTransfer::on_body(char* data, std::size_t size, std::size_t count, void* self) {
   auto* t = static_cast<CurlTransfer*>(self);
+  // A head-only request has no body limit, so it must never read one: the final head already
+  // ended the transfer, and bytes here came before any final head (the transfer fails).
+  if (t->request_.head_only) return 0;
   const std::size_t bytes = size * count;
   t->response_.body.append(data, bytes);
   if (t->request_.max_body_bytes && t->response_.body.size() > *t->request_.max_body_bytes) {
@@ -161,10 +164,13 @@ int CurlTransfer::on_connected(void* self, char*, char*, int, int) {
 
 bool CurlTransfer::take_header_line(std::string_view line) {
   if (head_complete_) return true;  // trailers after a chunked body are not headers of the reply
-  if (line.starts_with("HTTP/")) {  // the status line of a new reply (an interim one, a redirect)
+  // Only the first line of a head is its status line, as libcurl reads it too: a header line that
+  // merely begins with "HTTP/" is one more header of the head it is in, and must neither change
+  // the status nor keep the head from ending.
+  if (at_head_start_) {  // the status line of a reply (the first, one after an interim head or a redirect)
+    at_head_start_ = false;
     response_.headers.clear();
     response_.status = 0;
-    head_complete_ = false;
     const auto space = line.find(' ');
     if (space != line.npos) {
       std::string_view code = line.substr(space + 1, 3);
@@ -176,9 +182,13 @@ bool CurlTransfer::take_header_line(std::string_view line) {
     return true;
   }
   if (trim_blanks(line).empty()) {  // the end of a head
-    if (response_.status < 200) return true;
+    if (response_.status < 200) {  // an interim head: the next line starts another head
+      at_head_start_ = true;
+      return true;
+    }
     if (is_followed_redirect()) {
       connected_ = false;  // the next hop connects anew
+      at_head_start_ = true;
       return true;
     }
     head_complete_ = true;

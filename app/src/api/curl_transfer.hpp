@@ -52,6 +52,7 @@ class CurlTransfer {
 
   HttpResponse response_;
   bool connected_ = false;      // the connection (TCP and TLS) of the current hop is up
+  bool at_head_start_ = true;   // the next header line is the status line of a head
   bool head_complete_ = false;  // the head of the final reply has been read
   bool stopped_at_limit_ = false;
   bool stopped_at_head_ = false;

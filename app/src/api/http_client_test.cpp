@@ -218,6 +218,55 @@ TEST(HttpClient, HeadOnlyEndsAtTheHead) {
   }
 }
 
+// Only the first line of a head is a status line: a header line that merely begins with "HTTP/"
+// inside a head is one more header, and interim 1xx heads before the final one leave only the
+// final one's status and headers. A probe judges the status alone, so a 503 must never read as
+// the 204 one of its header lines names, and a head-only request must end at the final head
+// even when the peer would send a body forever.
+TEST(HttpClient, StatusComesFromTheFirstLineOfTheFinalHead) {
+  struct Case {
+    const char* name;
+    FakeReply reply;
+    bool head_only;
+    std::uint16_t status;
+    std::string body;
+  };
+  FakeReply unavailable = FakeReply::with(503, "down");
+  unavailable.headers = {{"X-Before", "1"}, {"HTTP/1.1 204 x", "y"}};
+  FakeReply endless = FakeReply::with(200);
+  endless.headers = {{"X-Before", "1"}, {"HTTP/1.1 100 x", "y"}};
+  endless.endless_body = true;
+  FakeReply interim = FakeReply::with(200, "final");
+  interim.interim_heads =
+      "HTTP/1.1 100 Continue\r\n\r\n"
+      "HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\n";
+  interim.headers = {{"X-Before", "1"}};
+  const Case cases[] = {
+      {"a 503 carrying a 204 line", unavailable, false, 503, "down"},
+      {"a 503 carrying a 204 line, head only", unavailable, true, 503, ""},
+      {"an endless body behind a 100 line, head only", endless, true, 200, ""},
+      {"interim heads first", interim, false, 200, "final"},
+      {"interim heads first, head only", interim, true, 200, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineTestBed bed;
+    bed.service("probe.zorv.test").on("GET", "/", c.reply);
+    auto client = bed.make_http_client(kQuickSettings);
+    HttpRequest request = get("https://probe.zorv.test/");
+    request.head_only = c.head_only;
+
+    auto outcome = bed.run(client->send(request));
+
+    ASSERT_TRUE(outcome) << outcome.error().detail;
+    EXPECT_EQ(outcome->status, c.status);
+    EXPECT_EQ(outcome->body, c.body);
+    EXPECT_EQ(find_header(outcome->headers, "x-before"), "1");
+    EXPECT_EQ(find_header(outcome->headers, "link"), std::nullopt) << "a header of an interim head";
+    EXPECT_FALSE(outcome->body_error);
+  }
+}
+
 FakeReply redirect_to(const std::string& location) {
   FakeReply reply = FakeReply::with(302);
   reply.headers = {{"Location", location}};

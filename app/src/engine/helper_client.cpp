@@ -70,13 +70,15 @@ Result<UniqueFd> connect_helper_socket(const std::filesystem::path& socket_path,
   if (!fd.valid()) return unavailable_os(errno);
   const std::optional<sockaddr_un> address = unix_address(socket_path);
   if (!address) return unavailable_os(ENAMETOOLONG);
+  // Set before the connect: a daemon whose listen queue is full (stopped, wedged or flooded) keeps
+  // a blocking connect waiting, and on Linux the send time-out bounds that wait (EAGAIN).
+  set_timeout(fd.get(), SO_RCVTIMEO, timeouts.receive);
+  set_timeout(fd.get(), SO_SNDTIMEO, timeouts.send);
   int connected = 0;
   do {
     connected = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address);
   } while (connected != 0 && errno == EINTR);
   if (connected != 0) return unavailable_os(errno);
-  set_timeout(fd.get(), SO_RCVTIMEO, timeouts.receive);
-  set_timeout(fd.get(), SO_SNDTIMEO, timeouts.send);
   return fd;
 }
 

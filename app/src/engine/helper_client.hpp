@@ -32,8 +32,8 @@ inline constexpr std::string_view kNotRootMessage = "helper socket is not served
 // daemon runs as root, and a socket anyone else serves is not the daemon.
 inline constexpr uid_t kDaemonUserId = 0;
 
-// Each receive and each send waits at most this long: a silent daemon ties up one blocking-pool
-// thread for 40 s, never a worker.
+// Each receive and each send (the connect too) waits at most this long: a silent daemon ties up
+// one blocking-pool thread for 40 s, never a worker.
 struct HelperSocketTimeouts {
   std::chrono::milliseconds receive{40'000};
   std::chrono::milliseconds send{5'000};
@@ -42,8 +42,9 @@ struct HelperSocketTimeouts {
 // A failure's code is always HelperCallCode::kHelperUnavailable; its detail is the message.
 using HelperCallResult = Result<helper_protocol::HelperResponse>;
 
-// Creates a stream socket, connects it to `socket_path` and sets both time-outs (a failure to set
-// them is ignored). The error is the system's text for the failed step.
+// Creates a stream socket, sets both time-outs (a failure to set them is ignored) and connects it
+// to `socket_path`: a connect to a full listen queue ends with the send time-out (EAGAIN). The
+// error is the system's text for the failed step.
 Result<UniqueFd> connect_helper_socket(const std::filesystem::path& socket_path, HelperSocketTimeouts timeouts);
 
 class HelperClient {

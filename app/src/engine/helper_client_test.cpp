@@ -6,8 +6,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include "testing/engine_test_bed.hpp"
 #include "testing/fake_helper.hpp"
 #include "testing/temp_root.hpp"
+#include "unix_socket.hpp"
 
 namespace zorv::engine {
 namespace {
@@ -28,13 +31,13 @@ using testing::HelperReply;
 constexpr HelperSocketTimeouts kShortTimeouts{std::chrono::milliseconds{300}, std::chrono::milliseconds{300}};
 
 // A listening socket that the test serves by hand (or not at all).
-UniqueFd listen_at(const std::filesystem::path& path) {
+UniqueFd listen_at(const std::filesystem::path& path, int backlog = 4) {
   UniqueFd fd{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)};
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
   EXPECT_EQ(::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  EXPECT_EQ(::listen(fd.get(), 4), 0);
+  EXPECT_EQ(::listen(fd.get(), backlog), 0);
   return fd;
 }
 
@@ -169,6 +172,39 @@ TEST_F(HelperClientTest, DaemonThatNeverReadsFailsWithTheSendTimeout) {
   const UniqueFd listener = listen_at(socket_path_);  // connections wait in the backlog, unread
   const auto result = HelperClient{socket_path_, kShortTimeouts, ::geteuid()}.send_helper_request(large_start());
   ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().detail, os_error_text(EAGAIN));
+}
+
+// A stopped or wedged daemon (or a local user flooding it) leaves the listen queue full: the
+// connect itself waits, and must end within the send time-out as an unavailable daemon rather
+// than hold a blocking-pool thread for as long as the queue stays full.
+TEST_F(HelperClientTest, FullListenQueueFailsWithinTheSendTimeout) {
+  std::filesystem::create_directories(socket_path_.parent_path());
+  UniqueFd listener = listen_at(socket_path_, 0);
+  const std::optional<sockaddr_un> address = unix_address(socket_path_);
+  ASSERT_TRUE(address);
+  std::vector<UniqueFd> queued;  // never accepted
+  for (;;) {
+    UniqueFd waiting{::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)};
+    if (::connect(waiting.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
+      ASSERT_EQ(errno, EAGAIN) << os_error_text(errno);
+      break;
+    }
+    queued.push_back(std::move(waiting));
+    ASSERT_LT(queued.size(), 64u) << "the queue never filled";
+  }
+
+  auto call = std::async(std::launch::async, [this] {
+    return HelperClient{socket_path_, kShortTimeouts, ::geteuid()}.send_helper_request(HelperRequest::status());
+  });
+  // Only a guard against hanging the suite, far past the limit: closing the listener frees a
+  // connect that never gave up.
+  const bool ended = call.wait_for(std::chrono::seconds{60}) == std::future_status::ready;
+  listener.reset();
+  const auto result = call.get();
+  ASSERT_TRUE(ended) << "the connect waited for as long as the queue stayed full";
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().code, HelperCallCode::kHelperUnavailable);
   EXPECT_EQ(result.error().detail, os_error_text(EAGAIN));
 }
 

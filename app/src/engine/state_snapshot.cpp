@@ -114,6 +114,11 @@ std::uint64_t usage_today(const store::TrafficUsage& usage, std::int64_t now_ms)
 }
 
 StateSnapshot build_state_snapshot(Engine& engine) {
+  // The policy is read before the locks (its read takes the store lock itself), so the views'
+  // basis takes the store's generation before it: a store write in between then leaves the basis
+  // naming older data than the views were made from, and the next snapshot builds anew, instead
+  // of views of the old policy kept under the newer generation.
+  const std::uint64_t generation = engine.store_generation();
   const std::optional<selection::SelectionPolicy> policy = load_selection_policy(engine);
   StateSnapshot snapshot;
   snapshot.app_version = std::string(api::kAppVersion);
@@ -128,7 +133,7 @@ StateSnapshot build_state_snapshot(Engine& engine) {
                               const std::optional<ConnectPrompt>& prompt, const SyncState& sync, bool helper_available,
                               std::optional<std::uint32_t> helper_version) {
     const store::StoreData& data = state.data;
-    SnapshotBasis basis{engine.store_generation(), policy.has_value(), expired_server_lists(data, context.now_ms),
+    SnapshotBasis basis{generation, policy.has_value(), expired_server_lists(data, context.now_ms),
                         photos.names()};
     SnapshotDerivedViews derived = engine.snapshot_views().views_for(std::move(basis), [&] {
       const std::vector<LocationEntry> entries = build_location_list(data, policy, context);

@@ -1,14 +1,18 @@
 #include "engine/state_snapshot_cache.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "engine/engine.hpp"
 #include "engine/state_snapshot.hpp"
 #include "store/usage_day.hpp"
 #include "testing/engine_test_bed.hpp"
+#include "unique_fd.hpp"
 
 namespace zorv::engine {
 namespace {
@@ -96,6 +100,53 @@ TEST(StateSnapshotCache, ReusedAnswerEqualsAFreshOneAcrossChanges) {
     EXPECT_NE(fresh, previous) << "the step must change the answer";
     previous = fresh;
   }
+}
+
+// A policy document that puts node-1 into `group`.
+nlohmann::json grouped_snapshot_policy(std::string_view group) {
+  return nlohmann::json{{"schemaVersion", 1},
+                        {"generatedAt", kSnapshotNow},
+                        {"expiresAt", kSnapshotNow + 10 * kDayMs},
+                        {"nodes",
+                         {{{"name", "node-1"}, {"titles", {"City 1"}}, {"groupKey", group}, {"eligible", true},
+                           {"baselineWeight", 1.0}, {"weight", 1.0}}}}};
+}
+
+// The build reads the policy before it takes the state locks; a policy written in between must
+// not leave views of the old policy kept as if made from the newer store. The routing table is
+// made a FIFO: the build reads it after the policy and before its locks, and waits there until
+// the writing thread has stored the new policy and closed its end.
+TEST(StateSnapshotCache, PolicyWrittenDuringABuildIsNotServedAfterIt) {
+  EngineTestBed bed;
+  bed.clock().set_ms(kSnapshotNow);
+  store::StoreData data;
+  data.records.push_back(catalogue_xray_record("zorv-v1:XRAY:1", "1001"));
+  data.selection_policy = grouped_snapshot_policy("group-before");
+  data.selection_policy_at = kSnapshotNow;
+  auto engine = bed.make_engine(data);
+  ASSERT_NE(serialize_state_snapshot(build_state_snapshot(*engine)).find("group-before"), std::string::npos);
+
+  const std::filesystem::path route = bed.paths().proc_net_route;
+  std::filesystem::create_directories(route.parent_path());
+  std::filesystem::remove(route);
+  ASSERT_EQ(::mkfifo(route.c_str(), 0600), 0);
+  std::thread builder{[&engine] { build_state_snapshot(*engine); }};
+  std::thread policy_writer{[&engine, &route] {
+    // Opening the write end returns once the build has opened the read end: its policy is read.
+    const UniqueFd fifo{::open(route.c_str(), O_WRONLY | O_CLOEXEC)};
+    engine->with_store([](store::StoreState& state) {
+      state.data.selection_policy = grouped_snapshot_policy("group-after");
+    });
+  }};  // the FIFO's end closes here and the build goes on to its locks
+  policy_writer.join();
+  builder.join();
+  std::filesystem::remove(route);
+
+  const std::string served = serialize_state_snapshot(build_state_snapshot(*engine));
+  engine->snapshot_views().clear();
+  const std::string fresh = serialize_state_snapshot(build_state_snapshot(*engine));
+  EXPECT_NE(fresh.find("group-after"), std::string::npos);
+  EXPECT_EQ(served, fresh);
 }
 
 TEST(StateSnapshotCache, ReadsLeaveTheStoreGenerationAlone) {

@@ -63,7 +63,7 @@ std::string reply_head(const FakeReply& reply) {
   std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " " +
                      std::string(api::reason_phrase(reply.status).value_or("Status")) + "\r\n";
   for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
-  if (reply.chunk_bytes) {
+  if (reply.chunk_bytes || reply.endless_body) {
     head += "Transfer-Encoding: chunked\r\n";
   } else {
     head += "Content-Length: " + std::to_string(reply.content_length.value_or(reply.body.size())) + "\r\n";
@@ -179,7 +179,15 @@ asio::awaitable<bool> FakeService::State::serve_one(TlsStream& stream, std::stri
     asio::steady_timer timer{io, reply.delay};
     co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, error));
   }
-  std::string out = reply_head(reply);
+  std::string out = reply.interim_heads + reply_head(reply);
+  if (reply.endless_body) {
+    co_await asio::async_write(stream, asio::buffer(out), asio::redirect_error(asio::use_awaitable, error));
+    const std::string piece = "4000\r\n" + std::string(0x4000, 'e') + "\r\n";
+    while (!error) {
+      co_await asio::async_write(stream, asio::buffer(piece), asio::redirect_error(asio::use_awaitable, error));
+    }
+    co_return false;
+  }
   out += reply.chunk_bytes ? chunked(reply.body, std::max<std::size_t>(*reply.chunk_bytes, 1), reply.trailers) : reply.body;
   co_await asio::async_write(stream, asio::buffer(out), asio::redirect_error(asio::use_awaitable, error));
   if (error || text::equals_ascii_ci(request->header("connection").value_or(""), "close")) co_return false;

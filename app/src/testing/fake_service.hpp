@@ -33,6 +33,12 @@ struct FakeReply {
   // Announced instead of the body's size; when larger, the connection closes after the body.
   std::optional<std::uint64_t> content_length;
   bool close_without_reply = false;  // reads the request, then closes the connection
+  // Written byte for byte before the reply's own head: interim heads ("HTTP/1.1 103 ...", each
+  // ending in its blank line).
+  std::string interim_heads;
+  // A chunked body that never ends: pieces follow the head until the client goes away (`body`
+  // and `chunk_bytes` are not used).
+  bool endless_body = false;
 
   static FakeReply with(std::uint16_t status, std::string body = {}) {
     FakeReply reply;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "api/api_types.hpp"
 #include "engine/account_token.hpp"
 #include "engine/refresh/catalog_test_items.hpp"
 #include "engine/engine.hpp"
@@ -182,6 +183,22 @@ TEST(CatalogSync, MergesWritesBackAndStartsTheFollowUps) {
   EXPECT_EQ(s.requests_to("/connections/available?all=1")[0].header("authorization"),
             "Bearer " + std::string(kDeviceToken));
   EXPECT_TRUE(s.wait_for("/client/location-backgrounds"));
+}
+
+// The catalogue of every node may be far longer than the replies other calls are held to; its
+// sync raises the limit for its own request.
+TEST(CatalogSync, ReadsACatalogueLongerThanOtherReplies) {
+  SyncBed s;
+  std::string text = catalog_reply(json::array({catalog_item("zorv-v1:XRAY:1:0", 1)})).dump();
+  text.resize(api::kDefaultReplyLimitBytes + (1 << 20), ' ');  // JSON may end in any amount of blanks
+  static_assert(api::kDefaultReplyLimitBytes + (1 << 20) < kCatalogReplyLimitBytes);
+  s.service.on("POST", std::string(kBootstrap), FakeReply::with(200, std::move(text)));
+
+  EXPECT_EQ(code_of(s.sync()), "OK");
+  const store::StoreData held = test_support::held_store(*s.engine);
+  ASSERT_EQ(held.records.size(), 1u);
+  EXPECT_EQ(held.records[0].config_id, "zorv-v1:XRAY:1:0");
+  EXPECT_EQ(held.catalog_synced_at, kSyncStart);
 }
 
 TEST(CatalogSync, OnlyAReplylessCatalogueRequestIsLogged) {

@@ -157,6 +157,16 @@ describe("the list", () => {
     await page.context().close();
   });
 
+  it("a stored name with direction overrides shows without them, isolated from the row around it", async () => {
+    // "pay<RLO>gpj.exe<PDF>" would read "payexe.jpg"; the embeddings and isolates all go, the marks stay.
+    const named = (name) => ({ ...stocked.imported[1], name });
+    const spoofed = { ...stocked, imported: [named("pay\u202Egpj.exe\u202C"), { ...named("\u2067a\u200Fb\u202A\u202B\u202D\u2066\u2068\u2069"), id: "imported:" + "ef".repeat(32) }] };
+    const page = await openLocations({ state: spoofed });
+    const names = page.locator(".locations-section").first().locator("bdi.row-name");
+    assert.deepEqual(await names.evaluateAll((all) => all.map((n) => n.textContent)), ["paygpj.exe", "a\u200Fb"]);
+    await page.context().close();
+  });
+
   it("rows are locked while connecting, except Auto", async () => {
     const page = await openLocations({ state: { ...stocked, connection: { ...stocked.connection, status: "connecting" } } });
     assert.equal(await page.locator('[data-id="auto"] .row-main').isDisabled(), false);

@@ -175,6 +175,26 @@ describe("the list", () => {
     await page.context().close();
   });
 
+  it("a snapshot whose sync failed says the list is old, keeps the list, and is announced", async () => {
+    const syncFailed = { ...stocked, sync: { running: false, error: "API_UNAVAILABLE" } };
+    const page = await openLocations({ state: stocked, answers: { refresh_locations: { state: syncFailed } } });
+    const notice = page.getByRole("status").filter({ hasText: "Couldn't update the location list. Showing the last saved list." });
+    assert.equal(await notice.count(), 0);
+    // The refresh answers a snapshot rather than rejecting: locations are still listed.
+    await page.getByRole("button", { name: "Refresh", exact: true }).click();
+    await notice.waitFor();
+    assert.equal(await page.locator('[data-id="location-v1:country:jp"]').count(), 1);
+    assert.equal(await page.locator('[role="alert"]').count(), 0);
+    // A later sync that succeeds takes the notice away; a background one that fails brings it back.
+    await setState(page, stocked);
+    await page.clock.runFor(2000);
+    await notice.waitFor({ state: "detached" });
+    await setState(page, syncFailed);
+    await page.clock.runFor(2000);
+    await notice.waitFor();
+    await page.context().close();
+  });
+
   it("a failed refresh shows the notice and still takes a snapshot; an empty list offers the import", async () => {
     const empty = { ...stocked, locations: [], imported: [], serverLists: [], sync: { running: false, error: "API_UNAVAILABLE" } };
     const page = await openLocations({ state: empty, answers: { refresh_locations: { reject: "API_UNAVAILABLE" } } });

@@ -248,6 +248,11 @@ describe("Latin text in an Arabic page", () => {
       return at(node.length - 1) > at(0) ? "right" : "left";
     }));
     assert.deepEqual(stopSides, ["right", "right", "left"]);
+    // So does the text being written (an empty automatic box would read as left to right in WebKit).
+    const box = page.locator('[role="dialog"] textarea');
+    assert.equal(await box.evaluate((b) => getComputedStyle(b).direction), "rtl");
+    await box.fill("It does not work.");
+    assert.equal(await box.evaluate((b) => getComputedStyle(b).direction), "ltr");
     await page.context().close();
   });
 });

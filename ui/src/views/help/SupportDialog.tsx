@@ -116,6 +116,7 @@ export function SupportDialog({ t, locale, commands, initialKind, onClose }: Sup
         placeholder={placeholder}
         aria-label={placeholder}
         aria-describedby={kCounterId}
+        dir={text ? "auto" : undefined}
         value={text}
         onInput={(e) => type(e.currentTarget)}
       />

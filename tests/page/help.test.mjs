@@ -1,5 +1,7 @@
 // The help screen in the built page: the conversation, reply links, proxies and the facts to copy.
 import assert from "node:assert/strict";
+import { readFile } from "node:fs/promises";
+import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
 import { busLog, launchBrowser, openPage, readFixture, servePage, setAnswer, setState } from "./harness.mjs";
 import { allowClipboard, answerByArgument, callsTo, pauseClock, readClipboard, unnamedControls } from "./screenTools.mjs";
@@ -21,6 +23,7 @@ after(async () => {
   await server?.close();
 });
 
+const kDictionaryDir = join(process.env.ZORV_PAGE_UI_DIR ?? "ui", "src", "i18n");
 const kDeviceId = "5f2c9e1a-7d41-4b0e-9a3c-2e8d6f104b77";
 const kProxies = [
   { title: "Proxy Amsterdam", telegramUrl: "tg://proxy?server=a.example&port=443&secret=ee00", webUrl: "https://t.me/proxy?server=a.example&port=443&secret=ee00" },
@@ -171,6 +174,87 @@ describe("the conversation", () => {
       await page.context().close();
     });
   }
+});
+
+describe("message length", () => {
+  it("the box stops at 4000 characters as the command counts them, and says how many are left", async () => {
+    const page = await openHelp({});
+    await page.getByRole("button", { name: /^Support requests/ }).click();
+    const box = dialog(page).getByRole("textbox", { name: "What happened?" });
+    const counter = async () => (await box.evaluate((b) => document.getElementById(b.getAttribute("aria-describedby")).textContent));
+    assert.equal(await counter(), "Characters left: 4,000");
+    // Characters outside the basic plane count once; blanks at either end are trimmed and do not count.
+    await box.fill(" \n" + "😀".repeat(3990) + "abc");
+    assert.equal(await counter(), "Characters left: 7");
+    await box.fill(" \n" + "😀".repeat(3990) + "abcdefghijkl  ");
+    assert.equal(await box.inputValue(), " \n" + "😀".repeat(3990) + "abcdefghij");
+    assert.equal(await counter(), "Characters left: 0");
+    // A full box takes nothing more where the caret is; deleting makes room again.
+    await box.press("Home");
+    await box.press("Control+Home");
+    await page.keyboard.type("zz");
+    assert.equal(await box.inputValue(), " \n" + "😀".repeat(3990) + "abcdefghij");
+    await box.press("Control+End");
+    await page.keyboard.press("Backspace");
+    await page.keyboard.type("xy");
+    assert.equal(await box.inputValue(), " \n" + "😀".repeat(3990) + "abcdefghix");
+    await page.context().close();
+  });
+
+  it("a pasted text longer than the rest is cut where it was put; the end of the message stays", async () => {
+    const page = await openHelp({});
+    await page.getByRole("button", { name: /^Support requests/ }).click();
+    const box = dialog(page).getByRole("textbox", { name: "What happened?" });
+    await box.fill("start end");
+    await box.evaluate((b) => b.setSelectionRange(6, 6));
+    await page.keyboard.insertText("x".repeat(4000));
+    assert.equal(await box.inputValue(), "start " + "x".repeat(3991) + "end");
+    await page.context().close();
+  });
+
+  it("a message the command refuses as invalid is not taken for a connection failure, in every language", async () => {
+    const page = await openHelp({ answers: { support_send: { reject: "INVALID_MESSAGE" } } });
+    await page.getByRole("button", { name: /^Support requests/ }).click();
+    await dialog(page).getByRole("textbox").fill("Still broken");
+    await dialog(page).getByRole("button", { name: "Send" }).click();
+    await dialog(page).locator('[role="alert"]').waitFor();
+    assert.equal(await dialog(page).locator('[role="alert"]').innerText(), "Write a message of at most 4,000 characters.");
+    await page.context().close();
+    const texts = async (language) => JSON.parse(await readFile(join(kDictionaryDir, language, "desktop.json"), "utf8"));
+    const english = await texts("en");
+    for (const language of ["ar", "de", "es", "hi", "id", "ja", "pt-BR", "ru", "th", "tr", "zh-Hans", "zh-Hant"]) {
+      const own = await texts(language);
+      for (const key of ["linux.supportInbox.invalidMessage", "linux.supportInbox.charsLeft"]) {
+        assert.ok(own[key]?.includes("{0}") && own[key] !== english[key], `${language} has its own ${key}`);
+      }
+    }
+  });
+});
+
+describe("Latin text in an Arabic page", () => {
+  it("each bubble's text takes its own direction: an English full stop stays at the end", async () => {
+    const latin = { messages: [
+      { id: 1, direction: "SUPPORT", kind: "PROBLEM", text: "Welcome to Zorv VPN support.", createdAt: "2030-05-30T09:00:00Z" },
+      { id: 2, direction: "USER", kind: "PROBLEM", text: "It does not work.", createdAt: "2030-05-30T09:01:00Z" },
+      { id: 3, direction: "USER", kind: "PROBLEM", text: "لا يعمل.", createdAt: "2030-05-30T09:02:00Z" },
+    ], loadFailed: false };
+    const page = await openHelp({ storage: { "zorv.language": "ar" }, answers: { support_messages: { resolve: latin }, support_mark_read: { resolve: latin } } });
+    await page.locator(".help-view .row-button").first().click();
+    await page.waitForFunction(() => document.querySelectorAll(".bubble-text").length === 3);
+    // Where the full stop is drawn against the first letter: right of it in English, left of it in Arabic.
+    const stopSides = await page.locator(".bubble-text").evaluateAll((all) => all.map((p) => {
+      const node = p.firstChild.nodeType === Node.TEXT_NODE ? p.firstChild : p.firstChild.firstChild;
+      const at = (i) => { const r = document.createRange(); r.setStart(node, i); r.setEnd(node, i + 1); return r.getBoundingClientRect().left; };
+      return at(node.length - 1) > at(0) ? "right" : "left";
+    }));
+    assert.deepEqual(stopSides, ["right", "right", "left"]);
+    // So does the text being written (an empty automatic box would read as left to right in WebKit).
+    const box = page.locator('[role="dialog"] textarea');
+    assert.equal(await box.evaluate((b) => getComputedStyle(b).direction), "rtl");
+    await box.fill("It does not work.");
+    assert.equal(await box.evaluate((b) => getComputedStyle(b).direction), "ltr");
+    await page.context().close();
+  });
 });
 
 describe("Telegram proxies", () => {

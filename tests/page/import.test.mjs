@@ -168,6 +168,21 @@ describe("checks and saving", () => {
   });
 });
 
+describe("names from third parties", () => {
+  it("in Arabic a Latin name in the name box keeps its own direction", async () => {
+    const preview = { ...kPreview, suggestedName: "Office server.", requiresCredentials: false };
+    const page = await openImport({ storage: { "zorv.language": "ar" }, answers: { launch_argument: { resolve: { text: "vless://id@h:443#x", fileName: null } }, parse_import: { resolve: preview } } });
+    await page.locator('[data-form="preview"]').waitFor();
+    const nameBox = page.locator('[data-form="preview"] label input[type="text"]').first();
+    assert.equal(await nameBox.inputValue(), "Office server.");
+    assert.equal(await nameBox.evaluate((b) => getComputedStyle(b).direction), "ltr");
+    // Emptied, the box follows the page again (WebKit reads an empty automatic box as left to right).
+    await nameBox.fill("");
+    assert.equal(await nameBox.evaluate((b) => getComputedStyle(b).direction), "rtl");
+    await page.context().close();
+  });
+});
+
 describe("QR codes", () => {
   /** A PNG of the given size with the QR code of `text` drawn in its middle (or none), made in the page. */
   async function picture(page, { width, height, text, inverted = false }) {

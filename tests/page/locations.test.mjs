@@ -157,11 +157,41 @@ describe("the list", () => {
     await page.context().close();
   });
 
+  it("a stored name with direction overrides shows without them, isolated from the row around it", async () => {
+    // "pay<RLO>gpj.exe<PDF>" would read "payexe.jpg"; the embeddings and isolates all go, the marks stay.
+    const named = (name) => ({ ...stocked.imported[1], name });
+    const spoofed = { ...stocked, imported: [named("pay\u202Egpj.exe\u202C"), { ...named("\u2067a\u200Fb\u202A\u202B\u202D\u2066\u2068\u2069"), id: "imported:" + "ef".repeat(32) }] };
+    const page = await openLocations({ state: spoofed });
+    const names = page.locator(".locations-section").first().locator("bdi.row-name");
+    assert.deepEqual(await names.evaluateAll((all) => all.map((n) => n.textContent)), ["paygpj.exe", "a\u200Fb"]);
+    await page.context().close();
+  });
+
   it("rows are locked while connecting, except Auto", async () => {
     const page = await openLocations({ state: { ...stocked, connection: { ...stocked.connection, status: "connecting" } } });
     assert.equal(await page.locator('[data-id="auto"] .row-main').isDisabled(), false);
     assert.equal(await page.locator('[data-id="location-v1:country:jp"] .row-main').isDisabled(), true);
     assert.equal(await page.locator('[data-id="imported:' + "cd".repeat(32) + '"] .row-main').isDisabled(), true);
+    await page.context().close();
+  });
+
+  it("a snapshot whose sync failed says the list is old, keeps the list, and is announced", async () => {
+    const syncFailed = { ...stocked, sync: { running: false, error: "API_UNAVAILABLE" } };
+    const page = await openLocations({ state: stocked, answers: { refresh_locations: { state: syncFailed } } });
+    const notice = page.getByRole("status").filter({ hasText: "Couldn't update the location list. Showing the last saved list." });
+    assert.equal(await notice.count(), 0);
+    // The refresh answers a snapshot rather than rejecting: locations are still listed.
+    await page.getByRole("button", { name: "Refresh", exact: true }).click();
+    await notice.waitFor();
+    assert.equal(await page.locator('[data-id="location-v1:country:jp"]').count(), 1);
+    assert.equal(await page.locator('[role="alert"]').count(), 0);
+    // A later sync that succeeds takes the notice away; a background one that fails brings it back.
+    await setState(page, stocked);
+    await page.clock.runFor(2000);
+    await notice.waitFor({ state: "detached" });
+    await setState(page, syncFailed);
+    await page.clock.runFor(2000);
+    await notice.waitFor();
     await page.context().close();
   });
 

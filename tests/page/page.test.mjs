@@ -193,6 +193,24 @@ describe("connection screen", () => {
     await page.context().close();
   });
 
+  it("three connects answered failed with the same code offer Send report, though no poll saw the status change", async () => {
+    // Each connect fails before a poll could show "connecting": the snapshot goes from failed to failed.
+    const tunnelFailed = failedWith("TUNNEL_FAILED", "sing-box exited");
+    const page = await open({ state: fixtures.idle, clock: true, answers: { connect: { state: tunnelFailed } } });
+    const report = page.getByRole("button", { name: "Send report", exact: true });
+    for (let press = 1; press <= 3; press++) {
+      await page.click("button.power");
+      await page.waitForFunction((n) => window.__bus.log.filter((c) => c.name === "connect").length === n, press);
+      await page.locator(".advice").waitFor();
+      if (press === 3) break;
+      assert.equal(await report.count(), 0, `no report after ${press} failures`);
+      // Past the 4096-ms unit within which one code counts once.
+      await page.clock.runFor(5000);
+    }
+    await report.waitFor();
+    await page.context().close();
+  });
+
   it("advice actions: Choose Auto selects auto then connects; a dismissed card stays hidden for the same failure", async () => {
     const page = await open({ state: fixtures.failed });
     await page.getByRole("button", { name: "Choose Auto", exact: true }).click();

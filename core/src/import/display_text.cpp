@@ -3,6 +3,14 @@
 #include "text.hpp"
 
 namespace zorv::importer {
+namespace {
+
+// Embeddings, overrides and isolates (LRE..RLO, LRI..PDI) reorder what follows them: a name from a
+// third party could make "pay<RLO>gpj.exe" read "payexe.jpg". The single marks (LRM, RLM, ALM) reorder
+// nothing beyond themselves and stay.
+bool is_direction_control(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+
+}  // namespace
 
 std::optional<std::string> clean_display_name(std::optional<std::string_view> name) {
   if (!name) return std::nullopt;
@@ -12,7 +20,7 @@ std::optional<std::string> clean_display_name(std::optional<std::string_view> na
   std::string kept;
   kept.reserve(name->size());
   for (char32_t c : decoded) {
-    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) continue;
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || is_direction_control(c)) continue;
     text::append_utf8(kept, c);
   }
   const std::string_view cut = text::trim(text::cut_scalars(text::trim(kept), 64));

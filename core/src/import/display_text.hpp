@@ -8,7 +8,7 @@
 
 namespace zorv::importer {
 
-// Control characters (C0, DEL, C1) removed, trimmed, cut to 64 scalar values, trimmed again;
+// Control characters (C0, DEL, C1) and bidirectional embeddings, overrides and isolates removed, trimmed, cut to 64 scalar values, trimmed again;
 // nothing left gives absent.
 std::optional<std::string> clean_display_name(std::optional<std::string_view> name);
 

@@ -99,6 +99,28 @@ TEST(CleanDisplayName, ControlsRemovedTrimmedCut) {
   EXPECT_EQ(clean_display_name("\xFF" "abc"), "\xEF\xBF\xBD" "abc");
 }
 
+// Names come from third parties: an override would show "pay<RLO>gpj.exe<PDF>" as "payexe.jpg".
+// Embeddings, overrides and isolates go; the single marks (LRM, RLM, ALM) carry no range and stay.
+TEST(CleanDisplayName, DirectionControlsRemovedMarksKept) {
+  struct DirectionCase {
+    const char* name;
+    std::optional<std::string> want;
+  };
+  const DirectionCase cases[] = {
+      {"pay\u202Egpj.exe\u202C", "paygpj.exe"},
+      {"\u202A\u202B\u202C\u202D\u202E", std::nullopt},
+      {"\u2066a\u2067b\u2068c\u2069", "abc"},
+      {" \u202E Home \u2069 ", "Home"},
+      {"a\u200Eb\u200Fc\u061Cd", "a\u200Eb\u200Fc\u061Cd"},
+      {"\u2065x\u206Ay", "\u2065x\u206Ay"},
+  };
+  for (const DirectionCase& c : cases) EXPECT_EQ(clean_display_name(c.name), c.want) << c.name;
+  // The cut counts what is kept: 64 letters survive 10 overrides before them.
+  std::string spoofed;
+  for (int i = 0; i < 10; ++i) spoofed += "\u202E";
+  EXPECT_EQ(clean_display_name(spoofed + std::string(70, 'x')), std::string(64, 'x'));
+}
+
 TEST(FormatEndpointLabel, BracketsHostsWithColons) {
   EXPECT_EQ(format_endpoint_label("example.com", 443), "example.com:443");
   EXPECT_EQ(format_endpoint_label("2001:db8::1", 8443), "[2001:db8::1]:8443");

@@ -28,3 +28,12 @@ export function connectionName(name: string): string {
   if (parts.length > 1 && kProtocolSuffixes.has(parts[parts.length - 1].toUpperCase())) parts.pop();
   return parts.join(" · ");
 }
+
+// Embeddings, overrides and isolates: a name from a third party could reorder itself with them
+// ("pay<RLO>gpj.exe" reads "payexe.jpg"). The back end drops them from new names; names stored
+// before that are shown without them.
+const kDirectionControls = /[\u202A-\u202E\u2066-\u2069]/g;
+
+export function withoutDirectionControls(name: string): string {
+  return name.replace(kDirectionControls, "");
+}

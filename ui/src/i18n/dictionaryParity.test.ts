@@ -36,20 +36,24 @@ function parityProblems(english: Record<string, string>, other: Record<string, s
   return problems;
 }
 
+// Texts of this client's own beyond the 44 desktop keys; each is named here so that none comes unseen.
+const kAddedDesktopKeys = ["linux.supportInbox.charsLeft", "linux.supportInbox.invalidMessage"];
+
 describe("English dictionaries", () => {
   const shared = readMap("en", "shared");
   const desktop = readMap("en", "desktop");
 
   it("hold 217 shared and 44 desktop keys, split by the linux. prefix", () => {
     expect(Object.keys(shared)).toHaveLength(217);
-    expect(Object.keys(desktop)).toHaveLength(44);
+    expect(kAddedDesktopKeys.filter((k) => !(k in desktop))).toEqual([]);
+    expect(Object.keys(desktop).filter((k) => !kAddedDesktopKeys.includes(k))).toHaveLength(44);
     expect(Object.keys(shared).filter((k) => k.startsWith("linux."))).toEqual([]);
     expect(Object.keys(desktop).every((k) => k.startsWith("linux."))).toBe(true);
   });
 
   it("have 21 texts with {0} and no other placeholder", () => {
     const all = { ...shared, ...desktop };
-    expect(Object.values(all).filter((text) => text.includes("{0}"))).toHaveLength(21);
+    expect(Object.entries(all).filter(([key, text]) => text.includes("{0}") && !kAddedDesktopKeys.includes(key))).toHaveLength(21);
     expect(Object.values(all).every((text) => /^(?:[^{]|\{0\})*$/.test(text))).toBe(true);
     expect(parityProblems(shared, shared)).toEqual([]);
   });

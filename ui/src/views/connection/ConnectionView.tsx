@@ -4,7 +4,7 @@ import type { ConnectionViewProps } from "../viewProps";
 import { adviceFor, type AdviceAction } from "./advice";
 import { AdviceCard } from "./AdviceCard";
 import { isBusy, isSubscriptionEnded, pillClass, powerModel, selectorModel, statusTextKey } from "./connectionModel";
-import { kEmptyTally, offersReport, tallyFailure } from "./failureTally";
+import { kEmptyTally, offersReport, tallyConnectAnswer, tallyFailure } from "./failureTally";
 import { PowerButton } from "./PowerButton";
 import { Selector } from "./Selector";
 import { StatusPill } from "./StatusPill";
@@ -27,18 +27,26 @@ export default function ConnectionView(props: ConnectionViewProps) {
   const ended = isSubscriptionEnded(snapshot, now);
   const retrySelected = snapshot.selection.mode === "location";
 
-  const press = () =>
-    onRun(() => (power.connected ? commands.disconnect() : commands.connect(power.retrySelectedLocation)));
+  // Every connect is counted from its own answer too: one that fails within a poll is never seen changing.
+  const connect = async (retry: boolean) => {
+    const startedMs = Date.now();
+    const answer = await commands.connect(retry);
+    const endedMs = Date.now();
+    setTally((current) => tallyConnectAnswer(current, answer.connection.status, answer.connection.errorCode, startedMs, endedMs));
+    return answer;
+  };
+
+  const press = () => onRun(() => (power.connected ? commands.disconnect() : connect(power.retrySelectedLocation)));
 
   const act = (action: AdviceAction) => {
     if (advice) setDismissedAdvice(advice.key);
     switch (action) {
       case "retry":
-        return onRun(() => commands.connect(retrySelected));
+        return onRun(() => connect(retrySelected));
       case "selectAuto":
         return onRun(async () => {
           await commands.select({ mode: "auto" });
-          return commands.connect(false);
+          return connect(false);
         });
       case "chooseLocation":
       case "myConfigs":

@@ -4,7 +4,7 @@ import { makeTranslate } from "../../i18n/translate";
 import { location, snapshot, withConnection } from "../../testing/snapshots";
 import { adviceFor } from "./advice";
 import { endpointAddress, pillClass, powerModel, selectorModel, statusTextKey } from "./connectionModel";
-import { kEmptyTally, offersReport, tallyFailure } from "./failureTally";
+import { kEmptyTally, offersReport, tallyConnectAnswer, tallyFailure, type FailureTally } from "./failureTally";
 import type { ImportedView, StateSnapshot } from "../../bus/snapshot";
 
 const t = makeTranslate(undefined, ENGLISH);
@@ -139,5 +139,29 @@ describe("failure tally", () => {
     ["failures older than ten minutes drop out", [["failed", "A", 0], ["failed", "A", 5_000], ["failed", "A", 605_000]], false],
   ] as const)("%s", (_name, steps, want) => {
     expect(offersReport(run(steps as unknown as [string, string | null, number][]))).toBe(want);
+  });
+});
+
+describe("failure tally with connect answers", () => {
+  // ["answer", status, code, startedMs, endedMs] is a connect's answer; ["poll", status, code, atMs] a snapshot change.
+  type Step = ["answer", string, string | null, number, number] | ["poll", string, string | null, number];
+  const run = (steps: Step[]) =>
+    steps.reduce<FailureTally>(
+      (tally, step) =>
+        step[0] === "answer"
+          ? tallyConnectAnswer(tally, step[1] as never, step[2], step[3], step[4])
+          : tallyFailure(tally, step[1] as never, step[2], step[3]),
+      kEmptyTally,
+    );
+
+  it.each<[string, Step[], number]>([
+    ["failed answers count though the snapshot stays failed", [["poll", "failed", "T", 0], ["answer", "failed", "T", 5_000, 5_100], ["answer", "failed", "T", 10_000, 10_100]], 3],
+    ["the snapshot after a counted answer does not count it again", [["answer", "failed", "T", 4_000, 4_095], ["poll", "failed", "T", 4_097], ["answer", "failed", "T", 9_000, 9_100], ["poll", "failed", "T", 9_100]], 2],
+    ["a failure a poll saw while the connect ran is counted once", [["poll", "connecting", null, 1_000], ["poll", "failed", "T", 4_095], ["answer", "failed", "T", 1_000, 4_097]], 1],
+    ["a failure seen before the connect started does not stop it counting", [["poll", "failed", "T", 0], ["answer", "failed", "T", 8_200, 8_300]], 2],
+    ["the mark is for the next snapshot only", [["answer", "failed", "T", 0, 100], ["poll", "connecting", null, 5_000], ["poll", "failed", "T", 9_000]], 2],
+    ["a connected answer empties the count", [["answer", "failed", "T", 0, 100], ["answer", "failed", "T", 5_000, 5_100], ["answer", "connected", null, 9_000, 9_100]], 0],
+  ])("%s", (_name, steps, want) => {
+    expect(run(steps).timesMs).toHaveLength(want);
   });
 });

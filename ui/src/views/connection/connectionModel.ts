@@ -2,7 +2,7 @@
 import type { ImportedView, LocationView, StateSnapshot } from "../../bus/snapshot";
 import { formatBytes } from "../../format/bytes";
 import { flagOf, importedFlag, kGlobe, splitFlagPrefix } from "../../format/flags";
-import { locationName } from "../../format/names";
+import { locationName, withoutDirectionControls } from "../../format/names";
 import { parseDate } from "../../format/dates";
 import type { Translate } from "../../i18n/translate";
 
@@ -60,7 +60,7 @@ export function selectorModel(snapshot: StateSnapshot, t: Translate, locale: str
   const location = shownLocation(snapshot);
 
   let title: string;
-  if (imported) title = splitFlagPrefix(imported.name).rest;
+  if (imported) title = withoutDirectionControls(splitFlagPrefix(imported.name).rest);
   else if (snapshot.selection.mode === "auto" && !connected) title = t("route.auto");
   else if (location) title = locationName(location, locale);
   else title = connection.name || t("route.auto");

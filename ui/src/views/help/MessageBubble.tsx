@@ -38,7 +38,8 @@ export function MessageBubble({ message, t, locale, commands }: { message: Suppo
   return (
     <li class={fromSupport ? "bubble support" : "bubble own"} data-id={message.id}>
       {fromSupport && !autoReport && <strong class="bubble-from">{t("supportInbox.support")}</strong>}
-      <p class="bubble-text">
+      {/* The service answers in English and people write in any script: each text takes its own direction. */}
+      <p class="bubble-text" dir={autoReport ? undefined : "auto"}>
         {autoReport ? (
           t("supportInbox.autoReportCaption", when)
         ) : fromSupport ? (

@@ -8,6 +8,9 @@ import { Icon } from "../../ui/icons";
 import { Modal } from "../../ui/Modal";
 import { Spinner } from "../../ui/Spinner";
 import { MessageBubble } from "./MessageBubble";
+import { countSupportChars, fitSupportText, kMaxSupportChars, supportCharsLeft } from "./supportText";
+
+const kCounterId = "support-chars-left";
 
 const kKinds: readonly { kind: SupportKind; labelKey: string; placeholderKey: string }[] = [
   { kind: "PROBLEM", labelKey: "supportInbox.kind.problem", placeholderKey: "supportInbox.placeholder.problem" },
@@ -51,7 +54,7 @@ export function SupportDialog({ t, locale, commands, initialKind, onClose }: Sup
   }, [messageCount]);
 
   const send = async () => {
-    if (sending || text.trim() === "") return;
+    if (sending || countSupportChars(text) === 0) return;
     setSending(true);
     setError(null);
     try {
@@ -59,10 +62,20 @@ export function SupportDialog({ t, locale, commands, initialKind, onClose }: Sup
       setText("");
       setSent(true);
     } catch (failure) {
-      setError(t(failure === "RATE_LIMITED" ? "supportInbox.rateLimited" : "supportInbox.sendFailed"));
+      setError(sendFailureText(t, failure));
     } finally {
       setSending(false);
     }
+  };
+
+  const type = (box: HTMLTextAreaElement) => {
+    const fitted = fitSupportText(text, box.value);
+    if (fitted.text !== box.value) {
+      // The state may not change (a refused key), so the box is set here rather than by a render.
+      box.value = fitted.text;
+      box.setSelectionRange(fitted.caret, fitted.caret);
+    }
+    setText(fitted.text);
   };
 
   const current = kKinds.find((k) => k.kind === kind) ?? kKinds[0];
@@ -97,17 +110,36 @@ export function SupportDialog({ t, locale, commands, initialKind, onClose }: Sup
           </button>
         ))}
       </div>
-      <textarea class="field" rows={3} placeholder={placeholder} aria-label={placeholder} value={text} onInput={(e) => setText(e.currentTarget.value)} />
+      <textarea
+        class="field"
+        rows={3}
+        placeholder={placeholder}
+        aria-label={placeholder}
+        aria-describedby={kCounterId}
+        dir={text ? "auto" : undefined}
+        value={text}
+        onInput={(e) => type(e.currentTarget)}
+      />
+      <p class="support-count" id={kCounterId}>
+        {t("linux.supportInbox.charsLeft", supportCharsLeft(text))}
+      </p>
       <p class="support-note">{`${t("supportInbox.attachDiagnosticsHint")} ${t("supportInbox.retention")}`}</p>
       {error && (
         <p class="error-text" role="alert">
           {error}
         </p>
       )}
-      <button type="button" class="button primary send-button" disabled={sending || text.trim() === ""} onClick={send}>
+      <button type="button" class="button primary send-button" disabled={sending || countSupportChars(text) === 0} onClick={send}>
         {sending ? <Spinner /> : <Icon name="send" />}
         {t("support.send")}
       </button>
     </Modal>
   );
+}
+
+// A local refusal of the text is no connection trouble: only the service's failures say "check your connection".
+function sendFailureText(t: Translate, failure: unknown): string {
+  if (failure === "RATE_LIMITED") return t("supportInbox.rateLimited");
+  if (failure === "INVALID_MESSAGE") return t("linux.supportInbox.invalidMessage", kMaxSupportChars);
+  return t("supportInbox.sendFailed");
 }

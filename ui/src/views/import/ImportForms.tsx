@@ -127,7 +127,7 @@ export function PreviewForm({ t, preview, fields, onFields, busy, onBack, onSave
       </dl>
       <label class="stack field-label">
         <span>{t("configImport.name")}</span>
-        <input type="text" class="field" maxLength={kMaxNameLength} autocomplete="off" value={fields.name} onInput={field("name")} />
+        <input type="text" class="field" maxLength={kMaxNameLength} autocomplete="off" dir={fields.name ? "auto" : undefined} value={fields.name} onInput={field("name")} />
       </label>
       {preview.requiresCredentials && (
         <fieldset class="stack credentials">

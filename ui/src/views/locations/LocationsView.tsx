@@ -53,7 +53,13 @@ export default function LocationsView({ snapshot, t, locale, commands, onRun, on
           {refreshing ? <Spinner /> : <Icon name="refresh" />}
         </button>
       </div>
-      {refreshFailed && <p class="notice warning-text" role="status">{t("route.refreshFailed")}</p>}
+      {/* A sync that failed (the refresh's own, or one in the background) leaves the list shown as it was
+          saved: say so. The status region stays in place so that readers announce the text when it comes. */}
+      <div class="refresh-status" role="status">
+        {(refreshFailed || (snapshot.sync.error !== null && snapshot.locations.length > 0)) && (
+          <p class="notice warning-text">{t("route.refreshFailed")}</p>
+        )}
+      </div>
 
       <div class="locations-scroll">
         {showMyKeys && (

@@ -3,6 +3,7 @@ import type { ComponentChildren } from "preact";
 import type { ImportedView, ServerListView, StateSnapshot } from "../../bus/snapshot";
 import { importedFlag, splitFlagPrefix } from "../../format/flags";
 import { protocolLabel } from "../../format/protocol";
+import { withoutDirectionControls } from "../../format/names";
 import type { Translate } from "../../i18n/translate";
 import { Icon } from "../../ui/icons";
 import { RowText } from "../../ui/RowText";
@@ -27,7 +28,7 @@ export function ImportedRow({ config, snapshot, t, onPick, onDelete }: ImportedR
       icon={importedFlag(config)}
       title={
         <>
-          <bdi class="row-name">{splitFlagPrefix(config.name).rest}</bdi>
+          <bdi class="row-name">{withoutDirectionControls(splitFlagPrefix(config.name).rest)}</bdi>
           <TierBadge tier={config.tier} />
         </>
       }
@@ -78,7 +79,7 @@ export function ServerListGroup({ list, configCount, locale, t, refreshing, onRe
         </span>
         <div class="row-text">
           <RowText class="row-name">
-            <bdi>{title}</bdi>
+            <bdi>{withoutDirectionControls(title)}</bdi>
           </RowText>
           <RowText class={status.isError ? "row-meta error-text" : "row-meta"}>{status.text}</RowText>
         </div>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "decimal.hpp"
 #include "store/file_text.hpp"
 
 namespace zorv::api {
@@ -40,7 +41,7 @@ std::string os_release_value(std::string_view text, std::string_view key) {
 
 std::optional<std::string> os_version_id(std::string_view text) {
   std::string value = os_release_value(text, "VERSION_ID");
-  auto is_digit_or_dot = [](char c) { return (c >= '0' && c <= '9') || c == '.'; };
+  auto is_digit_or_dot = [](char c) { return is_ascii_digit(c) || c == '.'; };
   if (value.empty() || !std::all_of(value.begin(), value.end(), is_digit_or_dot)) return std::nullopt;
   return value;
 }

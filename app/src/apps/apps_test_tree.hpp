@@ -13,7 +13,7 @@
 #include "apps/apps_platform.hpp"
 #include "apps/rooted_file_system.hpp"
 #include "store/records_split.hpp"
-#include "store/store_writer.hpp"
+#include "json/ordered_json_writer.hpp"
 #include "sys/testing/fake_environment.hpp"
 #include "testing/temp_root.hpp"
 
@@ -64,7 +64,7 @@ class AppsTestTree {
 
 // The installed_apps answer as the page receives it.
 inline std::string apps_json(const std::vector<store::AppEntry>& apps) {
-  store::StoreWriter writer;
+  zorv::json::OrderedJsonWriter writer;
   store::serialize_app_entries(writer, apps);
   return writer.take();
 }

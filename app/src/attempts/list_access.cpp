@@ -7,9 +7,7 @@ namespace {
 
 const store::ServerList* list_of(const store::StoreData& data, const ConfigRecord& record) {
   if (!record.server_list_id) return nullptr;
-  const auto it = std::find_if(data.server_lists.begin(), data.server_lists.end(),
-                               [&](const store::ServerList& list) { return list.id == *record.server_list_id; });
-  return it == data.server_lists.end() ? nullptr : &*it;
+  return store::find_server_list(data.server_lists, *record.server_list_id);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "engine/connect/connect_selection.hpp"
 #include "engine/run_time.hpp"
 #include "engine/split_settings_change.hpp"
-#include "store/store_writer.hpp"
+#include "json/ordered_json_writer.hpp"
 
 namespace zorv::commands {
 namespace {
@@ -47,7 +47,7 @@ asio::awaitable<Answer> save_and_answer(engine::Engine& engine, SplitEdit edit) 
 
 asio::awaitable<Answer> run_installed_apps(CommandContext& context, const CommandArgs& /*args*/) {
   const std::vector<AppEntry> installed = co_await scan_installed_apps(*context.engine);
-  store::StoreWriter writer;
+  zorv::json::OrderedJsonWriter writer;
   store::serialize_app_entries(writer, installed);
   co_return answer_json_text(writer.take());
 }

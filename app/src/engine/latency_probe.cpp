@@ -10,63 +10,54 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include "decimal.hpp"
+#include "mapper/ip_address.hpp"
 #include "unique_fd.hpp"
 
 namespace zorv::engine {
 
-std::optional<sockaddr_storage> probe_address(std::string_view address, std::uint16_t port) {
-  sockaddr_storage storage{};
-  std::string literal(address);
-  if (literal.find('\0') != std::string::npos) return std::nullopt;
+namespace {
 
-  auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
-  if (::inet_pton(AF_INET, literal.c_str(), &v4->sin_addr) == 1) {
-    v4->sin_family = AF_INET;
-    v4->sin_port = htons(port);
-    return storage;
-  }
-  // A bare IPv6 literal gets its brackets here: "addr" + ":443" would never parse.
-  if (literal.size() >= 2 && literal.front() == '[' && literal.back() == ']') {
-    literal = literal.substr(1, literal.size() - 2);
-  }
-  auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
-  if (::inet_pton(AF_INET6, literal.c_str(), &v6->sin6_addr) == 1) {
+sockaddr_storage socket_address(const mapper::IpAddress& address, std::uint16_t port) {
+  sockaddr_storage storage{};
+  if (address.is_v6) {
+    auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
     v6->sin6_family = AF_INET6;
     v6->sin6_port = htons(port);
-    return storage;
+    std::memcpy(&v6->sin6_addr, address.octets.data(), sizeof v6->sin6_addr);
+  } else {
+    auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(port);
+    std::memcpy(&v4->sin_addr, address.octets.data(), sizeof v4->sin_addr);
   }
+  return storage;
+}
+
+}  // namespace
+
+std::optional<sockaddr_storage> probe_address(std::string_view address, std::uint16_t port) {
+  if (const auto v4 = mapper::parse_ipv4_literal(address)) return socket_address(*v4, port);
+  // A bare IPv6 literal gets its brackets here: "addr" + ":443" would never parse.
+  if (address.size() >= 2 && address.front() == '[' && address.back() == ']') {
+    address = address.substr(1, address.size() - 2);
+  }
+  if (const auto v6 = mapper::parse_ipv6_literal(address)) return socket_address(*v6, port);
   return std::nullopt;
 }
 
 std::optional<sockaddr_storage> parse_socket_address(std::string_view text) {
   const std::size_t colon = text.rfind(':');
   if (colon == std::string_view::npos) return std::nullopt;
-  std::string_view host = text.substr(0, colon);
-  const std::string_view port_text = text.substr(colon + 1);
-  if (port_text.empty() || port_text.size() > 5) return std::nullopt;
-  std::uint32_t port = 0;
-  for (char c : port_text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    port = port * 10 + static_cast<std::uint32_t>(c - '0');
-  }
-  if (port > 65535) return std::nullopt;
-
-  sockaddr_storage storage{};
+  const std::string_view host = text.substr(0, colon);
+  const std::optional<std::uint64_t> port = parse_decimal(
+      text.substr(colon + 1), {.plus_sign = false, .leading_zeros = true, .max_digits = 5, .max = 65535});
+  if (!port) return std::nullopt;
   const bool bracketed = host.size() >= 2 && host.front() == '[' && host.back() == ']';
-  const std::string literal(bracketed ? host.substr(1, host.size() - 2) : host);
-  if (literal.find('\0') != std::string::npos) return std::nullopt;
-  if (bracketed) {
-    auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
-    if (::inet_pton(AF_INET6, literal.c_str(), &v6->sin6_addr) != 1) return std::nullopt;
-    v6->sin6_family = AF_INET6;
-    v6->sin6_port = htons(static_cast<std::uint16_t>(port));
-    return storage;
-  }
-  auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
-  if (::inet_pton(AF_INET, literal.c_str(), &v4->sin_addr) != 1) return std::nullopt;
-  v4->sin_family = AF_INET;
-  v4->sin_port = htons(static_cast<std::uint16_t>(port));
-  return storage;
+  const auto address =
+      bracketed ? mapper::parse_ipv6_literal(host.substr(1, host.size() - 2)) : mapper::parse_ipv4_literal(host);
+  if (!address) return std::nullopt;
+  return socket_address(*address, static_cast<std::uint16_t>(*port));
 }
 
 UniqueFd open_tcp_connection(const sockaddr_storage& target, std::chrono::milliseconds timeout) {

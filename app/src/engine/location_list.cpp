@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "decimal.hpp"
 #include "select/location_key.hpp"
 #include "services/background_files.hpp"
 #include "text.hpp"
@@ -255,7 +256,8 @@ std::optional<std::string_view> endpoint_host(std::string_view label) {
   const std::size_t colon = label.rfind(':');
   if (colon != std::string_view::npos && colon != 0) {
     const std::string_view port = label.substr(colon + 1);
-    if (std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    // "host:" counts as a port too: an empty port is still all digits here.
+    if (port.empty() || is_ascii_digits(port)) {
       return label.substr(0, colon);
     }
   }

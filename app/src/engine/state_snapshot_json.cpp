@@ -2,14 +2,14 @@
 #include <string_view>
 
 #include "engine/state_snapshot.hpp"
-#include "store/store_writer.hpp"
+#include "json/ordered_json_writer.hpp"
 
 namespace zorv::engine {
 namespace {
 
-using store::StoreWriter;
+using zorv::json::OrderedJsonWriter;
 
-void write(StoreWriter& w, const std::optional<std::string>& value) {
+void write(OrderedJsonWriter& w, const std::optional<std::string>& value) {
   if (value) {
     w.text(*value);
   } else {
@@ -18,7 +18,7 @@ void write(StoreWriter& w, const std::optional<std::string>& value) {
 }
 
 template <class Integer>
-void write(StoreWriter& w, const std::optional<Integer>& value) {
+void write(OrderedJsonWriter& w, const std::optional<Integer>& value) {
   if (!value) {
     w.null();
   } else if constexpr (std::is_signed_v<Integer>) {
@@ -28,7 +28,7 @@ void write(StoreWriter& w, const std::optional<Integer>& value) {
   }
 }
 
-void write(StoreWriter& w, const std::optional<Protocol>& value) {
+void write(OrderedJsonWriter& w, const std::optional<Protocol>& value) {
   if (value) {
     w.text(protocol_name(*value));
   } else {
@@ -36,13 +36,13 @@ void write(StoreWriter& w, const std::optional<Protocol>& value) {
   }
 }
 
-void write_texts(StoreWriter& w, const std::vector<std::string>& texts) {
+void write_texts(OrderedJsonWriter& w, const std::vector<std::string>& texts) {
   w.begin_array();
   for (const std::string& t : texts) w.text(t);
   w.end_array();
 }
 
-void write_connection(StoreWriter& w, const ConnectionView& c) {
+void write_connection(OrderedJsonWriter& w, const ConnectionView& c) {
   w.begin_object();
   w.key("status");
   w.text(to_text(c.status));
@@ -69,7 +69,7 @@ void write_connection(StoreWriter& w, const ConnectionView& c) {
   w.end_object();
 }
 
-void write_prompt(StoreWriter& w, const std::optional<ConnectPrompt>& prompt) {
+void write_prompt(OrderedJsonWriter& w, const std::optional<ConnectPrompt>& prompt) {
   if (!prompt) {
     w.null();
     return;
@@ -84,7 +84,7 @@ void write_prompt(StoreWriter& w, const std::optional<ConnectPrompt>& prompt) {
   w.end_object();
 }
 
-void write_location(StoreWriter& w, const LocationView& v) {
+void write_location(OrderedJsonWriter& w, const LocationView& v) {
   w.begin_object();
   w.key("id");
   w.text(v.id);
@@ -121,7 +121,7 @@ void write_location(StoreWriter& w, const LocationView& v) {
   w.end_object();
 }
 
-void write_imported(StoreWriter& w, const ImportedView& v) {
+void write_imported(OrderedJsonWriter& w, const ImportedView& v) {
   w.begin_object();
   w.key("id");
   w.text(v.id);
@@ -140,7 +140,7 @@ void write_imported(StoreWriter& w, const ImportedView& v) {
   w.end_object();
 }
 
-void write_server_list(StoreWriter& w, const ServerListView& v) {
+void write_server_list(OrderedJsonWriter& w, const ServerListView& v) {
   w.begin_object();
   w.key("id");
   w.text(v.id);
@@ -160,7 +160,7 @@ void write_server_list(StoreWriter& w, const ServerListView& v) {
 }
 
 template <class T, class Writer>
-void write_array(StoreWriter& w, const std::vector<T>& items, Writer write_one) {
+void write_array(OrderedJsonWriter& w, const std::vector<T>& items, Writer write_one) {
   w.begin_array();
   for (const T& item : items) write_one(w, item);
   w.end_array();
@@ -169,7 +169,7 @@ void write_array(StoreWriter& w, const std::vector<T>& items, Writer write_one) 
 }  // namespace
 
 std::string serialize_state_snapshot(const StateSnapshot& s) {
-  StoreWriter w;
+  OrderedJsonWriter w;
   w.begin_object();
   w.key("appVersion");
   w.text(s.app_version);

@@ -1,11 +1,11 @@
 #include "server_lists/list_headers.hpp"
 
-#include <charconv>
 #include <limits>
 #include <map>
 #include <string>
 #include <utility>
 
+#include "decimal.hpp"
 #include "json/json_guard.hpp"
 #include "server_lists/list_base64.hpp"
 #include "text.hpp"
@@ -16,6 +16,7 @@ namespace {
 constexpr std::string_view kBase64Prefix = "base64:";
 constexpr std::string_view kExpireName = "expire";
 constexpr std::int64_t kMsPerSecond = 1000;
+constexpr std::uint64_t kMaxExpirySeconds = std::numeric_limits<std::int64_t>::max() / kMsPerSecond;
 
 bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
 
@@ -24,15 +25,6 @@ std::optional<std::string> header_text(std::string_view value) {
   const std::string_view trimmed = text::trim(value);
   if (!text::starts_with_ascii_ci(trimmed, kBase64Prefix)) return std::string(trimmed);
   return decode_list_base64(trimmed.substr(kBase64Prefix.size()));
-}
-
-std::optional<std::int64_t> read_signed_decimal(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || (text.size() == 1 && text.front() == '-')) return std::nullopt;
-  std::int64_t number = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-  if (error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  return number;
 }
 
 using Members = std::map<std::string, nlohmann::json>;
@@ -123,9 +115,12 @@ std::optional<std::int64_t> read_list_expiry(std::string_view value) {
     const std::size_t equals = part.find('=');
     if (equals == std::string_view::npos) continue;
     if (!text::equals_ascii_ci(text::trim(part.substr(0, equals)), kExpireName)) continue;
-    const std::optional<std::int64_t> seconds = read_signed_decimal(text::trim(part.substr(equals + 1)));
-    if (!seconds || *seconds <= 0 || *seconds > std::numeric_limits<std::int64_t>::max() / kMsPerSecond) continue;
-    return *seconds * kMsPerSecond;
+    // Only a positive count is an expiry, so a "-" is as good as any other wrong byte.
+    const std::optional<std::uint64_t> seconds =
+        parse_decimal(text::trim(part.substr(equals + 1)),
+                      {.plus_sign = true, .leading_zeros = true, .max_digits = 0, .max = kMaxExpirySeconds});
+    if (!seconds || *seconds == 0) continue;
+    return static_cast<std::int64_t>(*seconds) * kMsPerSecond;
   }
   return std::nullopt;
 }

@@ -41,6 +41,7 @@ TEST(ListExpiry, FirstPositiveExpirePart) {
       {"zero then upper case with spaces", "expire=0; EXPIRE = 1700000000", 1'700'000'000'000},
       {"plus sign", "expire=+12", 12'000},
       {"negative passed over", "expire=-5;expire=7", 7'000},
+      {"one plus only, leading zeros kept", "expire=+-5;expire=++6;expire=- 6;expire=0007", 7'000},
       {"overflowing ms passed over", "expire=9223372036854776;expire=3", 3'000},
       {"beyond 64 bits passed over", "expire=99999999999999999999", std::nullopt},
       {"not digits", "expire=12a; expire=", std::nullopt},

@@ -2,14 +2,14 @@
 
 #include "services/reply_members.hpp"
 #include "store/store_codec.hpp"
-#include "store/store_writer.hpp"
+#include "json/ordered_json_writer.hpp"
 
 namespace zorv::services {
 namespace {
 
 template <class T>
 std::string written(const T& value) {
-  store::StoreWriter writer;
+  zorv::json::OrderedJsonWriter writer;
   store::Codec<T>::write(writer, value);
   return writer.take();
 }
@@ -21,7 +21,7 @@ RedeemResult redeem_result_of(const nlohmann::json& body) {
 }
 
 std::string write_redeem_result(const RedeemResult& result) {
-  store::StoreWriter writer;
+  zorv::json::OrderedJsonWriter writer;
   writer.begin_object();
   writer.key("addedDays");
   writer.free_form(result.added_days);

@@ -1,10 +1,11 @@
 #include "services/host_resolver.hpp"
 
-#include <arpa/inet.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <array>
+#include <cstring>
 #include <memory>
 
 namespace zorv::services {
@@ -20,17 +21,15 @@ std::vector<IpAddress> SystemHostResolver::lookup(const std::string& host, std::
 
   std::vector<IpAddress> addresses;
   for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
-    std::array<char, INET6_ADDRSTRLEN> text{};
     if (a->ai_family == AF_INET) {
       const auto* in = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
-      if (::inet_ntop(AF_INET, &in->sin_addr, text.data(), text.size()) != nullptr) {
-        addresses.push_back({true, text.data()});
-      }
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(&in->sin_addr);
+      addresses.push_back(IpAddress::v4(bytes[0], bytes[1], bytes[2], bytes[3]));
     } else if (a->ai_family == AF_INET6) {
       const auto* in6 = reinterpret_cast<const sockaddr_in6*>(a->ai_addr);
-      if (::inet_ntop(AF_INET6, &in6->sin6_addr, text.data(), text.size()) != nullptr) {
-        addresses.push_back({false, text.data()});
-      }
+      std::array<std::uint8_t, 16> octets{};
+      std::memcpy(octets.data(), &in6->sin6_addr, octets.size());
+      addresses.push_back(IpAddress::v6(octets));
     }
   }
   return addresses;

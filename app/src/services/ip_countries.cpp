@@ -12,15 +12,15 @@ constexpr std::string_view kLabelCountSeparator = " +";
 std::optional<std::string> first_ipv4(const HostResolver& resolver, const std::string& host_text) {
   const std::string text = host_text.find(':') == std::string::npos ? host_text + ":443" : host_text;
   if (auto literal = parse_socket_address_literal(text)) {
-    if (!literal->is_v4) return std::nullopt;
-    return literal->text;
+    if (literal->is_v6) return std::nullopt;
+    return mapper::format_ip_text(*literal);
   }
   const std::size_t colon = text.rfind(':');
   const auto port = parse_port(std::string_view(text).substr(colon + 1));
   const std::string host = text.substr(0, colon);
   if (!port || host.find('\0') != std::string::npos) return std::nullopt;
-  for (IpAddress& address : resolver.lookup(host, *port)) {
-    if (address.is_v4) return std::move(address.text);
+  for (const IpAddress& address : resolver.lookup(host, *port)) {
+    if (!address.is_v6) return mapper::format_ip_text(address);
   }
   return std::nullopt;
 }

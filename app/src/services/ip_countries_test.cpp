@@ -48,8 +48,9 @@ TEST(CollectIpCountryCandidates, FirstSixteenImportedWithoutCountry) {
 
 TEST(ResolveIpv4Addresses, LiteralsLookUpsAndDrops) {
   TableResolver resolver;
-  resolver.answers["v6only.zorv.test"] = {{false, "2001:db8::1"}};
-  resolver.answers["mixed.zorv.test"] = {{false, "2001:db8::2"}, {true, "203.0.113.9"}, {true, "203.0.113.10"}};
+  resolver.answers["v6only.zorv.test"] = {*mapper::parse_ip_literal("2001:db8::1")};
+  resolver.answers["mixed.zorv.test"] = {*mapper::parse_ip_literal("2001:db8::2"), IpAddress::v4(203, 0, 113, 9),
+                                         IpAddress::v4(203, 0, 113, 10)};
   const std::vector<IpCountryCandidate> candidates = {
       {"literal", "198.51.100.20:8443"},
       {"v6 literal", "[2001:db8::5]:443"},
@@ -75,7 +76,7 @@ TEST(ResolveIpv4Addresses, LiteralsLookUpsAndDrops) {
 TEST(SystemHostResolver, LiteralWithoutTheNetwork) {
   const auto got = SystemHostResolver{}.lookup("198.51.100.7", 443);
   ASSERT_FALSE(got.empty());
-  EXPECT_EQ(got.front(), (IpAddress{true, "198.51.100.7"}));
+  EXPECT_EQ(got.front(), IpAddress::v4(198, 51, 100, 7));
 }
 
 TEST(ReadIpCountriesReply, TheBodyDecides) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "services/support_inbox.hpp"
-#include "store/store_writer.hpp"
+#include "json/ordered_json_writer.hpp"
 
 namespace zorv::services {
 
@@ -12,7 +12,7 @@ SupportConversation conversation_of(const store::SupportInbox& inbox) {
 }
 
 std::string write_support_conversation(const SupportConversation& conversation) {
-  store::StoreWriter writer;
+  zorv::json::OrderedJsonWriter writer;
   writer.begin_object();
   store::serialize_support_messages(writer, conversation.messages);
   writer.key("unread");

@@ -1,8 +1,8 @@
 #include "services/telegram_link.hpp"
 
-#include <charconv>
 #include <cstdint>
 
+#include "decimal.hpp"
 #include "zorv/deployment.hpp"
 
 namespace zorv::services {
@@ -33,11 +33,8 @@ bool is_valid_value(std::string_view value) {
 }
 
 bool is_valid_port(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  std::uint16_t port = 0;
-  const char* end = text.data() + text.size();
-  const auto [ptr, error] = std::from_chars(text.data(), end, port);
-  return !text.empty() && error == std::errc{} && ptr == end && port != 0;
+  const auto port = parse_decimal(text, {.plus_sign = true, .leading_zeros = true, .max_digits = 0, .max = 65535});
+  return port && *port != 0;
 }
 
 }  // namespace

@@ -94,17 +94,15 @@ Result<std::optional<std::string>> build_imported_records(StoreData& data, const
   data.records.insert(data.records.end(), std::make_move_iterator(fresh.begin()),
                       std::make_move_iterator(fresh.end()));
 
-  for (ServerList& list : data.server_lists) {
-    if (list.id != list_id) continue;
-    list.expires_at = parsed.expires_at;
-    list.title = std::move(parsed.title);
-    list.access = std::move(parsed.access);
-    list.node_tiers = std::move(parsed.node_tiers);
-    list.node_selection = std::move(parsed.node_selection);
-    list.fetched_at = now_ms;
-    list.last_error.reset();
-    list.skipped = parsed.skipped;
-    break;
+  if (ServerList* const list = find_server_list(data.server_lists, list_id)) {
+    list->expires_at = parsed.expires_at;
+    list->title = std::move(parsed.title);
+    list->access = std::move(parsed.access);
+    list->node_tiers = std::move(parsed.node_tiers);
+    list->node_selection = std::move(parsed.node_selection);
+    list->fetched_at = now_ms;
+    list->last_error.reset();
+    list->skipped = parsed.skipped;
   }
 
   repair_imported_selection(data);

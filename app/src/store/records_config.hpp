@@ -61,7 +61,7 @@ Result<Protocol> parse_protocol(const nlohmann::json& value);
 Result<RecordStatus> parse_record_status(const nlohmann::json& value);
 Result<ImportSource> parse_import_source(const nlohmann::json& value);
 
-void serialize_protocol(StoreWriter& writer, Protocol protocol);
+void serialize_protocol(zorv::json::OrderedJsonWriter& writer, Protocol protocol);
 
 // A record handed out of the store lock: every text copied.
 inline ConfigRecord clone_config_record(const ConfigRecord& record) { return record; }

@@ -135,7 +135,7 @@ bool Codec<Selection>::read(StoreReader& reader, Selection& target, const Event&
   return reader.fail_type(event, kExpected);
 }
 
-void Codec<Selection>::write(StoreWriter& writer, const Selection& value) {
+void Codec<Selection>::write(zorv::json::OrderedJsonWriter& writer, const Selection& value) {
   writer.begin_object();
   writer.key("mode");
   writer.text(selection_mode_name(value.mode));
@@ -148,7 +148,7 @@ void Codec<Selection>::write(StoreWriter& writer, const Selection& value) {
 
 Result<Selection> parse_selection(const nlohmann::json& value) { return read_json_value_as<Selection>(value); }
 
-void serialize_selection(StoreWriter& writer, const Selection& selection) {
+void serialize_selection(zorv::json::OrderedJsonWriter& writer, const Selection& selection) {
   Codec<Selection>::write(writer, selection);
 }
 

@@ -44,6 +44,6 @@ ZORV_STORE_DECLARE_CODEC(Selection);
 // JSON type names the expected form "adjacently tagged enum Selection".
 Result<Selection> parse_selection(const nlohmann::json& value);
 
-void serialize_selection(StoreWriter& writer, const Selection& selection);
+void serialize_selection(zorv::json::OrderedJsonWriter& writer, const Selection& selection);
 
 }  // namespace zorv::store

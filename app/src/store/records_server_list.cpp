@@ -1,5 +1,7 @@
 #include "store/records_server_list.hpp"
 
+#include <algorithm>
+
 #include "store/store_record.hpp"
 
 namespace zorv::store {
@@ -35,5 +37,15 @@ constexpr RecordForm<RouteInfo> kRouteInfoForm{"RouteInfo", kRouteInfoFields};
 
 ZORV_STORE_RECORD_CODEC(ServerList, kServerListForm)
 ZORV_STORE_RECORD_CODEC(RouteInfo, kRouteInfoForm)
+
+const ServerList* find_server_list(const std::vector<ServerList>& lists, std::string_view id) {
+  const auto found = std::ranges::find(lists, id, &ServerList::id);
+  return found == lists.end() ? nullptr : &*found;
+}
+
+ServerList* find_server_list(std::vector<ServerList>& lists, std::string_view id) {
+  const auto found = std::ranges::find(lists, id, &ServerList::id);
+  return found == lists.end() ? nullptr : &*found;
+}
 
 }  // namespace zorv::store

@@ -5,7 +5,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "store/store_codec.hpp"
 
@@ -29,6 +31,11 @@ struct ServerList {
 
   friend bool operator==(const ServerList&, const ServerList&) = default;
 };
+
+// The first list with this id (ids are not checked on reading, so a file may repeat one); none
+// when no list has it.
+const ServerList* find_server_list(const std::vector<ServerList>& lists, std::string_view id);
+ServerList* find_server_list(std::vector<ServerList>& lists, std::string_view id);
 
 // One node of the available connections; every field optional and defaulted.
 struct RouteInfo {

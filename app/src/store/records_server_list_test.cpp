@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "store/store_test_cases.hpp"
 
 namespace zorv::store {
@@ -62,6 +65,18 @@ TEST(ServerListForm, RoutesTable) {
       {"null map", "null", kFails},
   };
   testing::expect_form_cases<RouteMap>(cases);
+}
+
+// A file may repeat an id: every reader takes the first list with it.
+TEST(FindServerList, FirstListWithTheId) {
+  std::vector<ServerList> lists(3);
+  lists[0].id = "list:a";
+  lists[1].id = "list:b";
+  lists[2].id = "list:a";
+  EXPECT_EQ(find_server_list(lists, "list:a"), &lists[0]);
+  EXPECT_EQ(find_server_list(std::as_const(lists), "list:b"), &lists[1]);
+  EXPECT_EQ(find_server_list(lists, "list:"), nullptr);
+  EXPECT_EQ(find_server_list(std::vector<ServerList>{}, "list:a"), nullptr);
 }
 
 }  // namespace

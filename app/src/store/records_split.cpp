@@ -28,7 +28,7 @@ constexpr RecordForm<AppSplitSettings> kAppSplitSettingsForm{"AppSplitSettings",
 ZORV_STORE_RECORD_CODEC(AppEntry, kAppEntryForm)
 ZORV_STORE_RECORD_CODEC(AppSplitSettings, kAppSplitSettingsForm)
 
-void serialize_app_entries(StoreWriter& writer, const std::vector<AppEntry>& apps) {
+void serialize_app_entries(zorv::json::OrderedJsonWriter& writer, const std::vector<AppEntry>& apps) {
   Codec<std::vector<AppEntry>>::write(writer, apps);
 }
 

@@ -32,6 +32,6 @@ ZORV_STORE_DECLARE_CODEC(AppEntry);
 ZORV_STORE_DECLARE_CODEC(AppSplitSettings);
 
 // [ {id,name,path,telegram,partial}, ... ]
-void serialize_app_entries(StoreWriter& writer, const std::vector<AppEntry>& apps);
+void serialize_app_entries(zorv::json::OrderedJsonWriter& writer, const std::vector<AppEntry>& apps);
 
 }  // namespace zorv::store

@@ -30,10 +30,10 @@ TEST(SplitForm, SettingsAndEntriesTable) {
 }
 
 TEST(SplitForm, EntryListWriter) {
-  StoreWriter writer;
+  zorv::json::OrderedJsonWriter writer;
   serialize_app_entries(writer, {});
   EXPECT_EQ(writer.output(), "[]");
-  StoreWriter two;
+  zorv::json::OrderedJsonWriter two;
   serialize_app_entries(two, {AppEntry{"a", "A", "/a", true, false}, AppEntry{"a", "A", "/a", false, true}});
   EXPECT_EQ(two.output(),
             R"([{"id":"a","name":"A","path":"/a","telegram":true,"partial":false},)"

@@ -36,7 +36,7 @@ Result<SupportMessage> parse_support_message(const nlohmann::json& value) {
   return read_json_value_as<SupportMessage>(value);
 }
 
-void serialize_support_messages(StoreWriter& writer, const std::vector<SupportMessage>& messages) {
+void serialize_support_messages(zorv::json::OrderedJsonWriter& writer, const std::vector<SupportMessage>& messages) {
   writer.key("messages");
   Codec<std::vector<SupportMessage>>::write(writer, messages);
 }

@@ -42,6 +42,6 @@ ZORV_STORE_DECLARE_CODEC(SupportInbox);
 Result<SupportMessage> parse_support_message(const nlohmann::json& value);
 
 // The key "messages" and the list; for the store and for the page's conversation.
-void serialize_support_messages(StoreWriter& writer, const std::vector<SupportMessage>& messages);
+void serialize_support_messages(zorv::json::OrderedJsonWriter& writer, const std::vector<SupportMessage>& messages);
 
 }  // namespace zorv::store

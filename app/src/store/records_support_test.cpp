@@ -70,7 +70,7 @@ TEST(SupportForm, ReplyMessages) {
   ASSERT_FALSE(eight.ok());
   EXPECT_NE(eight.error().detail.find("fewer elements in array"), std::string::npos);
 
-  StoreWriter writer;
+  zorv::json::OrderedJsonWriter writer;
   writer.begin_object();
   serialize_support_messages(writer, {});
   writer.end_object();

@@ -23,12 +23,12 @@
 #include "result.hpp"
 #include "store/store_error.hpp"
 #include "store/store_reader.hpp"
-#include "store/store_writer.hpp"
+#include "json/ordered_json_writer.hpp"
 
 namespace zorv::store {
 
 // Specialised per type: static bool read(StoreReader&, T&, const Event&) fills the target from
-// the value's first event (pushing a Frame for a container); static void write(StoreWriter&,
+// the value's first event (pushing a Frame for a container); static void write(zorv::json::OrderedJsonWriter&,
 // const T&) writes the value.
 template <class T>
 struct Codec;
@@ -40,7 +40,7 @@ struct Codec<bool> {
     target = event.flag;
     return true;
   }
-  static void write(StoreWriter& writer, bool value) { writer.boolean(value); }
+  static void write(zorv::json::OrderedJsonWriter& writer, bool value) { writer.boolean(value); }
 };
 
 template <>
@@ -50,7 +50,7 @@ struct Codec<std::string> {
     target = *event.text;
     return true;
   }
-  static void write(StoreWriter& writer, const std::string& value) { writer.text(value); }
+  static void write(zorv::json::OrderedJsonWriter& writer, const std::string& value) { writer.text(value); }
 };
 
 template <std::integral I>
@@ -84,7 +84,7 @@ struct Codec<I> {
     return reader.fail("invalid value: " + describe_event(event) + ", expected " +
                        std::string(integer_width_name<I>()));
   }
-  static void write(StoreWriter& writer, I value) {
+  static void write(zorv::json::OrderedJsonWriter& writer, I value) {
     if constexpr (std::is_signed_v<I>) {
       writer.integer(value);
     } else {
@@ -103,7 +103,7 @@ struct Codec<double> {
       default: return reader.fail_type(event, "f64");
     }
   }
-  static void write(StoreWriter& writer, double value) { writer.floating(value); }
+  static void write(zorv::json::OrderedJsonWriter& writer, double value) { writer.floating(value); }
 };
 
 // Null (or, in a record object, an absent key) gives absent; written as null when absent.
@@ -117,7 +117,7 @@ struct Codec<std::optional<T>> {
     target.emplace();
     return Codec<T>::read(reader, *target, event);
   }
-  static void write(StoreWriter& writer, const std::optional<T>& value) {
+  static void write(zorv::json::OrderedJsonWriter& writer, const std::optional<T>& value) {
     if (value) {
       Codec<T>::write(writer, *value);
     } else {
@@ -148,7 +148,7 @@ struct Codec<std::vector<T>> {
     reader.push(std::make_unique<ListFrame<T>>(target));
     return true;
   }
-  static void write(StoreWriter& writer, const std::vector<T>& value) {
+  static void write(zorv::json::OrderedJsonWriter& writer, const std::vector<T>& value) {
     writer.begin_array();
     for (const T& element : value) Codec<T>::write(writer, element);
     writer.end_array();
@@ -196,7 +196,7 @@ struct MapCodec {
     reader.push(std::make_unique<MapFrame<Map>>(target));
     return true;
   }
-  static void write(StoreWriter& writer, const Map& value) {
+  static void write(zorv::json::OrderedJsonWriter& writer, const Map& value) {
     writer.begin_object();
     for (const auto& [key, mapped] : value) {
       writer.key(KeyCodec<typename Map::key_type>::text(key));
@@ -215,7 +215,7 @@ struct Codec<std::map<K, V, C, A>> : MapCodec<std::map<K, V, C, A>> {};
 template <class K, class V, class H, class E, class A>
 struct Codec<std::unordered_map<K, V, H, E, A>> : MapCodec<std::unordered_map<K, V, H, E, A>> {
   using Map = std::unordered_map<K, V, H, E, A>;
-  static void write(StoreWriter& writer, const Map& value) {
+  static void write(zorv::json::OrderedJsonWriter& writer, const Map& value) {
     std::vector<const typename Map::value_type*> entries;
     entries.reserve(value.size());
     for (const auto& entry : value) entries.push_back(&entry);
@@ -236,7 +236,7 @@ struct Codec<std::unordered_map<K, V, H, E, A>> : MapCodec<std::unordered_map<K,
 template <>
 struct Codec<nlohmann::json> {
   static bool read(StoreReader& reader, nlohmann::json& target, const Event& event);
-  static void write(StoreWriter& writer, const nlohmann::json& value) { writer.free_form(value); }
+  static void write(zorv::json::OrderedJsonWriter& writer, const nlohmann::json& value) { writer.free_form(value); }
 };
 
 // Enumerations: specialise EnumTexts<E> with `static constexpr std::string_view type_name` and
@@ -305,7 +305,7 @@ struct Codec<E> {
     }
     return reader.fail_type(event, "enum " + std::string(EnumTexts<E>::type_name));
   }
-  static void write(StoreWriter& writer, E value) { writer.text(EnumTexts<E>::text(value)); }
+  static void write(zorv::json::OrderedJsonWriter& writer, E value) { writer.text(EnumTexts<E>::text(value)); }
 };
 
 // An enumeration as a map key: its text, exactly.
@@ -320,7 +320,7 @@ struct KeyCodec<E> {
   template <>                                                                  \
   struct Codec<Type> {                                                         \
     static bool read(StoreReader& reader, Type& target, const Event& event);   \
-    static void write(StoreWriter& writer, const Type& value);                 \
+    static void write(zorv::json::OrderedJsonWriter& writer, const Type& value);                 \
   }
 
 // Reads a whole store text as one T; the error code is "STORE_INVALID".
@@ -344,7 +344,7 @@ Result<T> read_json_value_as(const nlohmann::json& json) {
 // The compact store text of one value.
 template <class T>
 std::string write_store_text(const T& value) {
-  StoreWriter writer;
+  zorv::json::OrderedJsonWriter writer;
   Codec<T>::write(writer, value);
   return writer.take();
 }

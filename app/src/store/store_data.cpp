@@ -55,8 +55,11 @@ ZORV_STORE_RECORD_CODEC(StoreData, kStoreDataForm)
 
 Result<StoreData> deserialize_store_data(std::string_view bytes) { return read_store_text_as<StoreData>(bytes); }
 
+// Free-form values deeper than the writer's limit become null so that the file always reads back.
+static_assert(kMaxStoreDepth == json::kMaxWrittenDepth, "the store must read every depth its writer writes");
+
 std::string serialize_store_data(const StoreData& data) {
-  StoreWriter writer;
+  zorv::json::OrderedJsonWriter writer;
   // Roughly what a full store takes, so the buffer grows a few times at most.
   writer.reserve(4096 + data.records.size() * 1024 + data.stats.size() * 512);
   Codec<StoreData>::write(writer, data);

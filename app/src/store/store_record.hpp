@@ -27,7 +27,7 @@ struct Field {
   std::string_view key;
   FieldKind kind;
   bool (*read)(StoreReader&, Rec&, const Event&);
-  void (*write)(StoreWriter&, const Rec&);
+  void (*write)(zorv::json::OrderedJsonWriter&, const Rec&);
 };
 
 template <class Rec>
@@ -61,7 +61,7 @@ constexpr Field<typename MemberPointer<decltype(Member)>::Record> field(std::str
                     [](StoreReader& reader, Rec& record, const Event& event) {
                       return FieldCodec::read(reader, record.*Member, event);
                     },
-                    [](StoreWriter& writer, const Rec& record) { FieldCodec::write(writer, record.*Member); }};
+                    [](zorv::json::OrderedJsonWriter& writer, const Rec& record) { FieldCodec::write(writer, record.*Member); }};
 }
 
 template <class Rec>
@@ -139,7 +139,7 @@ bool read_record(StoreReader& reader, Rec& target, const Event& event, const Rec
 }
 
 template <class Rec>
-void write_record(StoreWriter& writer, const Rec& record, const RecordForm<Rec>& form) {
+void write_record(zorv::json::OrderedJsonWriter& writer, const Rec& record, const RecordForm<Rec>& form) {
   writer.begin_object();
   for (const Field<Rec>& f : form.fields) {
     writer.key(f.key);
@@ -156,4 +156,4 @@ void write_record(StoreWriter& writer, const Rec& record, const RecordForm<Rec>&
   bool Codec<Type>::read(StoreReader& reader, Type& target, const Event& event) {                        \
     return read_record(reader, target, event, form);                                                     \
   }                                                                                                      \
-  void Codec<Type>::write(StoreWriter& writer, const Type& value) { write_record(writer, value, form); }
+  void Codec<Type>::write(zorv::json::OrderedJsonWriter& writer, const Type& value) { write_record(writer, value, form); }

@@ -2,22 +2,16 @@
 
 #include <cstddef>
 
+#include "decimal.hpp"
+
 namespace zorv::importer {
 namespace {
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_hex_digit(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 bool is_ipv4_part(std::string_view part) {
-  if (part.empty() || part.size() > 3) return false;
-  int value = 0;
-  for (char c : part) {
-    if (!is_ascii_digit(c)) return false;
-    value = value * 10 + (c - '0');
-  }
-  if (part.size() > 1 && part.front() == '0') return false;
-  return value <= 255;
+  return parse_decimal(part, {.plus_sign = false, .leading_zeros = false, .max_digits = 3, .max = 255}).has_value();
 }
 
 bool is_dns_label(std::string_view label) {

@@ -2,21 +2,18 @@
 
 #include <algorithm>
 
+#include "decimal.hpp"
 #include "text.hpp"
 
 namespace zorv::importer {
 namespace {
 
-bool is_all_digits(std::string_view s) {
-  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// Decimal value of 1 to `max_digits` digits; absent for anything else.
+// Decimal value of 1 to `max_digits` digits (leading zeros allowed, no sign); absent for anything else.
 std::optional<std::uint32_t> read_digits(std::string_view s, std::size_t max_digits) {
-  if (s.size() > max_digits || !is_all_digits(s)) return std::nullopt;
-  std::uint32_t value = 0;
-  for (char c : s) value = value * 10 + static_cast<std::uint32_t>(c - '0');
-  return value;
+  const auto value =
+      parse_decimal(s, {.plus_sign = false, .leading_zeros = true, .max_digits = max_digits, .max = UINT32_MAX});
+  if (!value) return std::nullopt;
+  return static_cast<std::uint32_t>(*value);
 }
 
 std::optional<std::string> canonical_entry(std::string_view piece) {

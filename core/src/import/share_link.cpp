@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "decimal.hpp"
 #include "import/host_check.hpp"
 #include "text.hpp"
 
@@ -9,8 +10,6 @@ namespace zorv::importer {
 namespace {
 
 using enum ImportErrorCode;
-
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 // White space, C0 controls, DEL and C1 controls may not appear outside the fragment.
 bool is_forbidden_link_char(char32_t c) {
@@ -80,13 +79,10 @@ ImportResultOf<std::optional<std::uint16_t>> read_port(std::string_view port_tex
     all_digits = false;
   }
   if (!all_digits) return std::optional<std::uint16_t>{};
-  std::uint32_t value = 0;
-  for (char c : port_text) {
-    value = value * 10 + static_cast<std::uint32_t>(c - '0');
-    if (value > 65535) return import_error(INVALID_VALUE, "port");
-  }
-  if (value == 0) return import_error(INVALID_VALUE, "port");
-  return std::optional<std::uint16_t>{static_cast<std::uint16_t>(value)};
+  const auto value =
+      parse_decimal(port_text, {.plus_sign = false, .leading_zeros = true, .max_digits = 0, .max = 65535});
+  if (!value || *value == 0) return import_error(INVALID_VALUE, "port");
+  return std::optional<std::uint16_t>{static_cast<std::uint16_t>(*value)};
 }
 
 ImportStatus read_query(std::string_view query_text, QueryMap& query) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "decimal.hpp"
 #include "import/host_check.hpp"
 #include "text.hpp"
 
@@ -14,28 +15,13 @@ constexpr std::array<std::string_view, 4> kWebSocketKeys = {"path", "host", "ed"
 constexpr std::array<std::string_view, 2> kHttpUpgradeKeys = {"path", "host"};
 constexpr std::string_view kDefaultEarlyDataHeader = "Sec-WebSocket-Protocol";
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
 bool is_control_or_space(char32_t c) { return c <= 0x20 || (c >= 0x7F && c <= 0x9F) || text::is_white_space(c); }
-
-bool all_digits(std::string_view s) {
-  if (s.empty()) return false;
-  for (char c : s) {
-    if (!is_ascii_digit(c)) return false;
-  }
-  return true;
-}
 
 // An optional "+" and one or more digits, within 32 bits.
 std::optional<std::uint32_t> parse_early_data(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (!all_digits(text)) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : text) {
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > 0xFFFFFFFFULL) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(value);
+  const auto value = parse_decimal(text, {.plus_sign = true, .leading_zeros = true, .max_digits = 0, .max = UINT32_MAX});
+  if (!value) return std::nullopt;
+  return static_cast<std::uint32_t>(*value);
 }
 
 bool is_header_name(std::string_view name) {
@@ -162,7 +148,7 @@ ImportResultOf<std::optional<std::string>> check_host_header(std::optional<std::
     port = name.substr(colon + 1);
     name = name.substr(0, colon);
   }
-  if (has_port && !all_digits(port)) return invalid;
+  if (has_port && !is_ascii_digits(port)) return invalid;
   if (!is_valid_host(name)) return invalid;
   return Out{std::string(*host)};
 }

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "decimal.hpp"
+
 namespace zorv::json {
 
 // 1 to 10 ASCII digits, no leading "0" unless the text is exactly "0".
@@ -12,7 +14,7 @@ bool is_canonical_decimal_id(std::string_view text);
 
 // An optional "+" or "-" and ASCII digits, within i64; a lone sign, any other byte or an overflow
 // gives absent. Nothing is trimmed.
-std::optional<std::int64_t> parse_signed_decimal(std::string_view text);
+using zorv::parse_signed_decimal;
 
 enum class NodeTier { kVip, kPremium };
 

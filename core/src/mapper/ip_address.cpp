@@ -2,12 +2,11 @@
 
 #include <cstddef>
 
+#include "decimal.hpp"
 #include "text.hpp"
 
 namespace zorv::mapper {
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Appends the 16-bit groups of one side of a "::" (or of a whole address without one). Only the
 // last piece of the address may be a dotted IPv4 tail, which counts as two groups.
@@ -64,22 +63,14 @@ bool is_ipv4_mapped(const IpAddress& address) {
 std::optional<IpAddress> parse_ipv4_literal(std::string_view text) {
   IpAddress address;
   for (std::size_t index = 0; index < 4; ++index) {
-    if (index > 0) {
-      if (text.empty() || text.front() != '.') return std::nullopt;
-      text.remove_prefix(1);
-    }
-    std::size_t length = 0;
-    unsigned value = 0;
-    while (length < text.size() && is_digit(text[length])) {
-      if (length == 3) return std::nullopt;
-      value = value * 10 + static_cast<unsigned>(text[length] - '0');
-      ++length;
-    }
-    if (length == 0 || value > 255 || (length > 1 && text.front() == '0')) return std::nullopt;
-    address.octets[index] = static_cast<std::uint8_t>(value);
-    text.remove_prefix(length);
+    const std::size_t dot = text.find('.');
+    if ((dot == std::string_view::npos) != (index == 3)) return std::nullopt;
+    const auto octet =
+        parse_decimal(text.substr(0, dot), {.plus_sign = false, .leading_zeros = false, .max_digits = 3, .max = 255});
+    if (!octet) return std::nullopt;
+    address.octets[index] = static_cast<std::uint8_t>(*octet);
+    text.remove_prefix(dot == std::string_view::npos ? text.size() : dot + 1);
   }
-  if (!text.empty()) return std::nullopt;
   return address;
 }
 

@@ -1,5 +1,6 @@
 #include "mapper/payload_readers.hpp"
 
+#include "decimal.hpp"
 #include "text.hpp"
 
 namespace zorv::mapper {
@@ -63,15 +64,9 @@ Result<ServerEndpoint, MapperError> read_server_endpoint(const Json& config) {
 }
 
 std::optional<std::uint16_t> parse_port_text(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  unsigned value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-    if (value > 65535) return std::nullopt;
-  }
-  return static_cast<std::uint16_t>(value);
+  const auto value = parse_decimal(text, {.plus_sign = true, .leading_zeros = true, .max_digits = 0, .max = 65535});
+  if (!value) return std::nullopt;
+  return static_cast<std::uint16_t>(*value);
 }
 
 Result<std::vector<std::string>, MapperError> map_server_ports(const std::vector<std::string>& entries) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "decimal.hpp"
 #include "text.hpp"
 #include "zorv/deployment.hpp"
 
@@ -14,15 +15,11 @@ std::string_view strip_brackets(std::string_view text) {
   return text;
 }
 
+// Unlike a literal's octet, a name's may have leading zeros ("010-0-0-1").
 std::optional<std::uint8_t> read_embedded_octet(std::string_view label) {
-  if (label.empty() || label.size() > 3) return std::nullopt;
-  unsigned value = 0;
-  for (char c : label) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-  }
-  if (value > 255) return std::nullopt;
-  return static_cast<std::uint8_t>(value);
+  const auto value = parse_decimal(label, {.plus_sign = false, .leading_zeros = true, .max_digits = 3, .max = 255});
+  if (!value) return std::nullopt;
+  return static_cast<std::uint8_t>(*value);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "decimal.hpp"
 #include "text.hpp"
 
 namespace zorv::selection {
@@ -23,7 +24,6 @@ static_assert(kOptimalWords[8].size() == 22 && kOptimalWords[10].size() == 39 &&
 
 bool is_regional_indicator(char32_t c) { return c >= kFirstRegionalIndicator && c <= kLastRegionalIndicator; }
 bool is_globe(char32_t c) { return c >= 0x1F30D && c <= 0x1F310; }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 std::vector<std::string_view> split_words(std::string_view s) {
@@ -44,12 +44,7 @@ std::vector<std::string_view> split_words(std::string_view s) {
   return words;
 }
 
-bool is_number_word(std::string_view word) {
-  for (char c : word) {
-    if (!is_ascii_digit(c)) return false;
-  }
-  return !word.empty();
-}
+bool is_number_word(std::string_view word) { return is_ascii_digits(word); }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "counters/traffic_counters.hpp"
 
+#include "decimal.hpp"
 #include "mapper/singbox_document.hpp"
 #include "text.hpp"
 
@@ -55,17 +56,8 @@ std::optional<std::uint64_t> read_tun_counter(std::string_view name, const std::
   if (!content) return std::nullopt;
   const std::string& bytes = *content;
   if (!text::is_valid_utf8(bytes)) return std::nullopt;
-  std::string_view digits = text::trim(bytes);
-  if (digits.starts_with('+')) digits.remove_prefix(1);
-  if (digits.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
+  return parse_decimal(text::trim(bytes),
+                       {.plus_sign = true, .leading_zeros = true, .max_digits = 0, .max = UINT64_MAX});
 }
 
 }  // namespace zorv::helper

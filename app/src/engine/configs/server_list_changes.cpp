@@ -16,7 +16,7 @@ namespace {
 Error failed(ConfigChangeCode code) { return Error{code, {}}; }
 
 bool is_list_stored(const store::StoreData& data, std::string_view list_id) {
-  return std::ranges::any_of(data.server_lists, [&](const store::ServerList& l) { return l.id == list_id; });
+  return store::find_server_list(data.server_lists, list_id) != nullptr;
 }
 
 }  // namespace

@@ -13,19 +13,14 @@
 namespace zorv::engine {
 namespace {
 
-store::ServerList* find_list(store::StoreData& data, std::string_view id) {
-  auto found = std::ranges::find(data.server_lists, id, &store::ServerList::id);
-  return found == data.server_lists.end() ? nullptr : &*found;
-}
-
 void write_fetch_result(Engine& engine, const server_lists::DueList& due, server_lists::ListResult result) {
   const std::int64_t now = engine.current_time_ms();
   engine.with_store([&](store::StoreState& state) {
     // A list deleted while it was fetched stays deleted: its records must not come back.
-    if (find_list(state.data, due.id) == nullptr) return;
+    if (store::find_server_list(state.data.server_lists, due.id) == nullptr) return;
     if (!result) {
       if (result.error() == server_lists::ListCode::kInvalidLink) store::remove_list_records(state.data, due.id);
-      store::ServerList& list = *find_list(state.data, due.id);
+      store::ServerList& list = *store::find_server_list(state.data.server_lists, due.id);
       list.last_error = std::string(server_lists::code_text(result.error()));
       list.fetched_at = now;
     } else if (!store::build_imported_records(state.data, engine.vault_key(), due.id, std::move(*result), now)) {

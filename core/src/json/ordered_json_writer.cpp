@@ -1,4 +1,4 @@
-#include "store/store_writer.hpp"
+#include "json/ordered_json_writer.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -6,12 +6,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "store/store_reader.hpp"
 #include "text.hpp"
 
-namespace zorv::store {
+namespace zorv::json {
 
-void append_store_float(std::string& out, double value) {
+void append_json_float(std::string& out, double value) {
   if (!std::isfinite(value)) {
     out += "null";
     return;
@@ -67,80 +66,80 @@ void append_store_float(std::string& out, double value) {
   out += std::to_string(std::abs(exponent));
 }
 
-std::string format_store_float(double value) {
+std::string format_json_float(double value) {
   std::string out;
-  append_store_float(out, value);
+  append_json_float(out, value);
   return out;
 }
 
-void StoreWriter::separate() {
+void OrderedJsonWriter::separate() {
   if (needs_comma_) out_ += ',';
   needs_comma_ = true;
 }
 
-void StoreWriter::begin_object() {
+void OrderedJsonWriter::begin_object() {
   separate();
   out_ += '{';
   needs_comma_ = false;
   ++depth_;
 }
 
-void StoreWriter::end_object() {
+void OrderedJsonWriter::end_object() {
   out_ += '}';
   needs_comma_ = true;
   --depth_;
 }
 
-void StoreWriter::begin_array() {
+void OrderedJsonWriter::begin_array() {
   separate();
   out_ += '[';
   needs_comma_ = false;
   ++depth_;
 }
 
-void StoreWriter::end_array() {
+void OrderedJsonWriter::end_array() {
   out_ += ']';
   needs_comma_ = true;
   --depth_;
 }
 
-void StoreWriter::key(std::string_view name) {
+void OrderedJsonWriter::key(std::string_view name) {
   separate();
   append_json_string(out_, name);
   out_ += ':';
   needs_comma_ = false;
 }
 
-void StoreWriter::null() {
+void OrderedJsonWriter::null() {
   separate();
   out_ += "null";
 }
 
-void StoreWriter::boolean(bool value) {
+void OrderedJsonWriter::boolean(bool value) {
   separate();
   out_ += value ? "true" : "false";
 }
 
-void StoreWriter::integer(std::int64_t value) {
+void OrderedJsonWriter::integer(std::int64_t value) {
   separate();
   char buf[24];
   const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
   out_.append(buf, end);
 }
 
-void StoreWriter::unsigned_integer(std::uint64_t value) {
+void OrderedJsonWriter::unsigned_integer(std::uint64_t value) {
   separate();
   char buf[24];
   const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
   out_.append(buf, end);
 }
 
-void StoreWriter::floating(double value) {
+void OrderedJsonWriter::floating(double value) {
   separate();
-  append_store_float(out_, value);
+  append_json_float(out_, value);
 }
 
-void StoreWriter::text(std::string_view value) {
+void OrderedJsonWriter::text(std::string_view value) {
   separate();
   append_json_string(out_, value);
 }
@@ -165,9 +164,9 @@ std::size_t nesting_of(const nlohmann::json& root, std::size_t limit) {
 
 }  // namespace
 
-void StoreWriter::free_form(const nlohmann::json& root) {
+void OrderedJsonWriter::free_form(const nlohmann::json& root) {
   using Type = nlohmann::json::value_t;
-  if (depth_ + nesting_of(root, kMaxStoreDepth) > kMaxStoreDepth) {
+  if (depth_ + nesting_of(root, kMaxWrittenDepth) > kMaxWrittenDepth) {
     null();
     return;
   }
@@ -209,4 +208,4 @@ void StoreWriter::free_form(const nlohmann::json& root) {
   }
 }
 
-}  // namespace zorv::store
+}  // namespace zorv::json

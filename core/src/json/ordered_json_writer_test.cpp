@@ -1,4 +1,4 @@
-#include "store/store_writer.hpp"
+#include "json/ordered_json_writer.hpp"
 
 #include <cmath>
 #include <limits>
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zorv::store {
+namespace zorv::json {
 namespace {
 
 TEST(StoreFloat, ShortestFormWithTheStoreLayout) {
@@ -38,14 +38,14 @@ TEST(StoreFloat, ShortestFormWithTheStoreLayout) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.want);
-    EXPECT_EQ(format_store_float(c.value), c.want);
+    EXPECT_EQ(format_json_float(c.value), c.want);
   }
 }
 
 TEST(StoreFloat, NonFiniteIsNull) {
-  EXPECT_EQ(format_store_float(std::nan("")), "null");
-  EXPECT_EQ(format_store_float(std::numeric_limits<double>::infinity()), "null");
-  EXPECT_EQ(format_store_float(-std::numeric_limits<double>::infinity()), "null");
+  EXPECT_EQ(format_json_float(std::nan("")), "null");
+  EXPECT_EQ(format_json_float(std::numeric_limits<double>::infinity()), "null");
+  EXPECT_EQ(format_json_float(-std::numeric_limits<double>::infinity()), "null");
 }
 
 TEST(StoreString, EscapesOnlyQuoteBackslashAndControls) {
@@ -70,7 +70,7 @@ TEST(StoreString, EscapesOnlyQuoteBackslashAndControls) {
 }
 
 TEST(StoreWriter, CompactRecordsAndSortedFreeForm) {
-  StoreWriter w;
+  OrderedJsonWriter w;
   w.begin_object();
   w.key("b");
   w.begin_array();
@@ -101,12 +101,12 @@ nlohmann::json nested_arrays(int levels) {
 }
 
 TEST(StoreWriter, FreeFormBeyondTheReadableDepthIsWrittenAsNull) {
-  StoreWriter at_limit;
+  OrderedJsonWriter at_limit;
   at_limit.free_form(nested_arrays(127));
   EXPECT_EQ(at_limit.output(), std::string(127, '[') + std::string(127, ']'));
 
   // Inside one object the same value would reach level 128, which no reader accepts.
-  StoreWriter nested;
+  OrderedJsonWriter nested;
   nested.begin_object();
   nested.key("p");
   nested.free_form(nested_arrays(127));
@@ -115,10 +115,10 @@ TEST(StoreWriter, FreeFormBeyondTheReadableDepthIsWrittenAsNull) {
   nested.end_object();
   EXPECT_EQ(nested.output(), R"({"p":null,"q":)" + std::string(126, '[') + std::string(126, ']') + "}");
 
-  StoreWriter very_deep;
+  OrderedJsonWriter very_deep;
   very_deep.free_form(nested_arrays(200000));
   EXPECT_EQ(very_deep.output(), "null");
 }
 
 }  // namespace
-}  // namespace zorv::store
+}  // namespace zorv::json

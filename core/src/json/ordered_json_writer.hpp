@@ -1,9 +1,10 @@
-// The one compact JSON writer of the store file and of the records that reach the page in the
-// same form. Records keep their declared key order, so this writes what it is told in the order
+// The one compact JSON writer of records with a declared key order: the store file, and the page's
+// answers, which carry the same records in the same form. It writes what it is told in the order
 // it is told; free-form values come out with sorted keys. nlohmann's dump is not used: its float
 // form (1e-05, 1e+15) differs from the store's and its escaping of "/" and of controls differs too.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,18 +13,19 @@
 
 #include "json/json_string.hpp"
 
-namespace zorv::store {
+namespace zorv::json {
 
-// The store's form of a double: the shortest digits that read back to the same value; plain
-// notation from 0.00001 up to below 1e16 with ".0" after a whole number (812.0, 0.25, 0.0),
-// otherwise one digit, the rest after a point, then e+NN or e-N (1e+16, 2.5e-6). Non-finite
-// values, which JSON cannot hold, are written as null.
-void append_store_float(std::string& out, double value);
-std::string format_store_float(double value);
+// The store's form of a double, which the page's answers share: the shortest digits that read
+// back to the same value; plain notation from 0.00001 up to below 1e16 with ".0" after a whole
+// number (812.0, 0.25, 0.0), otherwise one digit, the rest after a point, then e+NN or e-N
+// (1e+16, 2.5e-6). Non-finite values, which JSON cannot hold, are written as null.
+void append_json_float(std::string& out, double value);
+std::string format_json_float(double value);
 
-using zorv::json::append_json_string;
+// The deepest nesting any reader of these texts accepts (the store's reader among them).
+inline constexpr std::size_t kMaxWrittenDepth = 127;
 
-class StoreWriter {
+class OrderedJsonWriter {
  public:
   void begin_object();
   void end_object();
@@ -39,8 +41,8 @@ class StoreWriter {
   void floating(double value);
   void text(std::string_view value);
   // Any JSON value, objects with their keys in ascending byte order, written iteratively. A value
-  // that would nest deeper than the store's limit where it stands is written as null: the file
-  // must always read back, and one such value would otherwise make the whole store unreadable.
+  // that would nest deeper than kMaxWrittenDepth where it stands is written as null: the file must
+  // always read back, and one such value would otherwise make the whole store unreadable.
   void free_form(const nlohmann::json& value);
 
   const std::string& output() const { return out_; }
@@ -55,4 +57,4 @@ class StoreWriter {
   std::size_t depth_ = 0;  // containers open around the next value
 };
 
-}  // namespace zorv::store
+}  // namespace zorv::json

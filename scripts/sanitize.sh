@@ -35,7 +35,7 @@ fi
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORV_BUILD_BENCH=OFF \
   -DZORV_SANITIZE="$sanitizers" "${launcher[@]}" >/dev/null
 
-mapfile -t targets < <(ninja -C "$dir" -t targets all | sed -n 's/^\([A-Za-z0-9_-]*\): phony$/\1/p' | grep -E "$programs")
+mapfile -t targets < <(ninja -C "$dir" -t targets all | sed -n 's/^\([A-Za-z0-9_-]*\): phony$/\1/p' | grep -v '^cmake_' | grep -E "$programs")
 if [[ "$kind" == asan ]]; then
   targets+=(zorv-store-check)
   programs="$programs|^zorv-store-check\$"

@@ -3,16 +3,33 @@
 #
 #   zorv_module(NAME zorv_json DIR src/json LIBS zorv_base nlohmann_json::nlohmann_json)
 #   TEST_LIBS: extra libraries for the test program only (fixtures, fakes)
+#   ALONE_TESTS: test files that get a program of their own, <NAME>_<file name>: a file that
+#     replaces something process-wide (operator delete, say) would otherwise change every test of
+#     the folder's program, and collide with a sanitizer's own replacement there.
+#
+# Every test is labelled with its program's name (ctest -L zorv_api_test).
 #
 # A test whose name begins with "LaunchedOnly" is the inner half of another test, which runs the
 # test program for it (inside a session it set up, say): discovery leaves it out of ctest.
+function(zorv_test_program program library dir test_libs)
+  add_executable(${program} ${ARGN})
+  target_link_libraries(${program} PRIVATE ${library} ${test_libs} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${program} PRIVATE ZORV_TESTDATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${dir}/testdata")
+  gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 TEST_FILTER "-*.LaunchedOnly*"
+    PROPERTIES ENVIRONMENT "ZORV_BUILD_DIR=${CMAKE_BINARY_DIR}" LABELS ${program})
+endfunction()
+
 function(zorv_module)
-  cmake_parse_arguments(M "" "NAME;DIR" "LIBS;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(M "" "NAME;DIR" "LIBS;TEST_LIBS;ALONE_TESTS" ${ARGN})
   file(GLOB all_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${M_DIR}/*.cpp)
   set(lib_sources "")
   set(test_sources "")
+  set(alone_sources "")
   foreach(f IN LISTS all_sources)
-    if(f MATCHES "_test\\.cpp$")
+    get_filename_component(file_name ${f} NAME)
+    if(file_name IN_LIST M_ALONE_TESTS)
+      list(APPEND alone_sources ${f})
+    elseif(f MATCHES "_test\\.cpp$")
       list(APPEND test_sources ${f})
     else()
       list(APPEND lib_sources ${f})
@@ -31,11 +48,10 @@ function(zorv_module)
   endif()
 
   if(test_sources)
-    add_executable(${M_NAME}_test ${test_sources})
-    target_link_libraries(${M_NAME}_test PRIVATE ${M_NAME} ${M_TEST_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_compile_definitions(${M_NAME}_test PRIVATE
-      ZORV_TESTDATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${M_DIR}/testdata")
-    gtest_discover_tests(${M_NAME}_test DISCOVERY_TIMEOUT 60 TEST_FILTER "-*.LaunchedOnly*"
-      PROPERTIES ENVIRONMENT "ZORV_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    zorv_test_program(${M_NAME}_test ${M_NAME} "${M_DIR}" "${M_TEST_LIBS}" ${test_sources})
   endif()
+  foreach(f IN LISTS alone_sources)
+    get_filename_component(stem ${f} NAME_WE)
+    zorv_test_program(${M_NAME}_${stem} ${M_NAME} "${M_DIR}" "${M_TEST_LIBS}" ${f})
+  endforeach()
 endfunction()

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 extern char** environ;
@@ -72,6 +73,26 @@ std::size_t exchange_raw(const std::string& request_line, char* reply, std::size
 }
 
 int decode(int raw) { return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw); }
+
+// The daemon's last step before it serves is this line: its directories and the socket's mode are set.
+bool holds_listening_line(std::string_view log) {
+  constexpr std::string_view kListening = "zorv-vpn-helper: listening on ";
+  for (std::size_t at = log.find(kListening); at != std::string_view::npos; at = log.find(kListening, at + 1)) {
+    if ((at == 0 || log[at - 1] == '\n') && log.find('\n', at) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
+// What the file holds from `offset` on ("" when it is missing).
+std::string file_text_from(const std::filesystem::path& file, std::uintmax_t offset) {
+  std::ifstream in(file, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(offset));
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+constexpr auto kDaemonReadyLimit = std::chrono::seconds(10);
 
 }  // namespace
 
@@ -189,16 +210,40 @@ void DaemonTest::TearDown() {
 
 void DaemonTest::start_daemon(const std::vector<std::string>& extra_env, const std::string& program,
                               bool override_sing_box) {
-  const std::string log_path = (root_ / "daemon.log").string();
+  const std::filesystem::path log_path = root_ / "daemon.log";
+  // A test may start a daemon more than once: only what this one writes counts.
+  std::error_code missing;
+  std::uintmax_t earlier = std::filesystem::file_size(log_path, missing);
+  if (missing) earlier = 0;
   launch_daemon(extra_env, program, override_sing_box,
                 ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644));
+  wait_until([&] { return holds_listening_line(file_text_from(log_path, earlier)) || daemon_has_ended(); },
+             kDaemonReadyLimit);
 }
 
 void DaemonTest::start_daemon_with_closed_stderr() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return;
-  ::close(fds[0]);  // every write to the other end now fails with EPIPE, or raises SIGPIPE
   launch_daemon({}, ZORV_HELPER_BINARY, true, fds[1]);
+  // Read until the daemon listens (the pipe ends early if it dies), then close the reading end: every
+  // later write to the other end fails with EPIPE, or raises SIGPIPE.
+  std::string log;
+  const auto give_up = std::chrono::steady_clock::now() + kDaemonReadyLimit;
+  while (!holds_listening_line(log) && std::chrono::steady_clock::now() < give_up) {
+    pollfd readable{.fd = fds[0], .events = POLLIN, .revents = 0};
+    if (::poll(&readable, 1, 100) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+    if (n == 0 || (n < 0 && errno != EINTR)) break;
+    if (n > 0) log.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+}
+
+bool DaemonTest::daemon_has_ended() const {
+  siginfo_t info{};
+  return daemon_pid_ > 0 && ::waitid(P_PID, daemon_pid_, &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == daemon_pid_;
 }
 
 bool DaemonTest::daemon_is_alive() const {
@@ -231,16 +276,6 @@ void DaemonTest::launch_daemon(const std::vector<std::string>& extra_env, const 
     ::_exit(127);
   }
   ::close(stderr_fd);
-  const pid_t pid = daemon_pid_;
-  wait_until(
-      [pid] {
-        const int fd = connect_socket();
-        if (fd >= 0) ::close(fd);
-        siginfo_t info{};
-        const bool ended = ::waitid(P_PID, pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
-        return fd >= 0 || ended;  // an ended daemon stays unreaped for wait_daemon_exit
-      },
-      std::chrono::seconds(5));
 }
 
 void DaemonTest::set_scenario(const std::string& scenario) {

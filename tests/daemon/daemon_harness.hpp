@@ -49,11 +49,13 @@ class DaemonTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  // Starts "<program> serve" and waits for its socket; sing-box is the stand-in through
-  // ZORV_SING_BOX unless override_sing_box is false.
+  // Starts "<program> serve" and waits until it logs that it is listening (or ends); sing-box is the
+  // stand-in through ZORV_SING_BOX unless override_sing_box is false. Its socket accepts before
+  // then, while its mode is still being set.
   void start_daemon(const std::vector<std::string>& extra_env = {}, const std::string& program = ZORV_HELPER_BINARY,
                     bool override_sing_box = true);
-  // The same with standard error a pipe whose reading end is closed, as under a journal that went.
+  // The same with standard error a pipe whose reading end is closed once the daemon is listening, as
+  // under a journal that went.
   void start_daemon_with_closed_stderr();
   bool daemon_is_alive() const;
   void set_scenario(const std::string& scenario);
@@ -70,6 +72,8 @@ class DaemonTest : public ::testing::Test {
 
   void launch_daemon(const std::vector<std::string>& extra_env, const std::string& program, bool override_sing_box,
                      int stderr_fd);
+  // Whether the daemon has ended (it stays unreaped for wait_daemon_exit).
+  bool daemon_has_ended() const;
 
   testing::TempRoot root_;
   std::filesystem::path stand_in_dir_;

@@ -1,6 +1,8 @@
 // The start line carries a server's credentials: no block that writing it used may go back to the
-// allocator still holding them. This test program replaces operator delete to search every block
-// freed on the writing thread while it watches.
+// allocator still holding them. This test program (a program of its own: the replacement is
+// process-wide) replaces operator delete to search every block freed on the writing thread while it
+// watches, and operator new with it, so that each block is freed by the allocator that made it (an
+// AddressSanitizer build replaces both with its own).
 #include <malloc.h>
 
 #include <gtest/gtest.h>
@@ -29,6 +31,11 @@ void inspect_freed(void* block) {
 }
 
 }  // namespace
+
+void* operator new(std::size_t size) {
+  if (void* block = std::malloc(size == 0 ? 1 : size)) return block;
+  throw std::bad_alloc();
+}
 
 void operator delete(void* block) noexcept {
   inspect_freed(block);

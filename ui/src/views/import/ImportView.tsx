@@ -66,7 +66,7 @@ export default function ImportView({ t, commands, pendingRequest, onDone }: Impo
   const paste = async () => {
     let pasted: string;
     try {
-      pasted = await navigator.clipboard.readText();
+      pasted = await commands.clipboardText();
     } catch {
       setError(() => byKey("configImport.error.unreadableFile"));
       return;

@@ -193,9 +193,11 @@ TEST_F(WindowLifecycleTest, PasteReadsTextThatXclipCopied) {
   const std::string link = "trojan://" + std::string(110, 'p') + "@host.example:443#Copied-by-xclip";
   ASSERT_GE(link.size(), 150U);
   // Ordered so that each case leaves the entry form for the next; the last one leaves for the preview.
+  // The page speaks the harness's first language, Brazilian Portuguese: the empty text's error is
+  // "Paste a link or the contents of a configuration file." there.
   const std::vector<XclipCase> cases = {
       {"empty", "", "document.querySelector('.import-view .error-text')?.textContent",
-       "\"Paste a link or the contents of a configuration file.\""},
+       "\"Cole um link ou o conte\u00fado de um arquivo de configura\u00e7\u00e3o.\""},
       {"300,000 characters", std::string(300'000, 'x'), "document.querySelector('.import-text').value.length",
        "300000"},
       {"a link", link, "document.querySelector('.import-view').dataset.form", "\"preview\""},

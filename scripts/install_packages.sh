@@ -12,7 +12,7 @@ packages=(
   at-spi2-core gir1.2-atspi-2.0
   python3-pil chromium chromium-headless-shell fonts-noto-color-emoji fonts-noto-core fonts-noto-cjk
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
-  xvfb xauth imagemagick fonts-dejavu-core xdotool
+  xvfb xauth imagemagick fonts-dejavu-core xdotool xclip
 )
 
 # The page is built with Node; a machine that already has `node` keeps it (Debian's is the fallback).

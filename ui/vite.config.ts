@@ -37,6 +37,8 @@ export default defineConfig({
       },
     },
   },
+  // The QR decoder's worker is a module script of its own under assets/, loaded from the page's origin.
+  worker: { format: "es" },
   server: { port: 1420, strictPort: true },
   test: {
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],

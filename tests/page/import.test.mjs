@@ -1,6 +1,7 @@
 // The import screen in Chromium: list-link routing, the text box after failures, sign-in, and QR
 // codes read from generated pictures.
 import assert from "node:assert/strict";
+import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -217,26 +218,41 @@ describe("QR codes", () => {
     return { name: "photo.png", mimeType: "image/png", buffer: Buffer.from(dataUrl.split(",")[1], "base64") };
   }
 
+  const qrButton = (page) => page.getByRole("button", { name: "QR code" });
+  const noCodeShown = (page) => page.waitForFunction(() => /No QR code/.test(document.querySelector('.import-view [role="alert"]')?.textContent ?? ""));
+
+  /**
+   * The import view with the decoding worker started (by a first picture without a code) and the sizes
+   * it decodes pictures at recorded from then on; `worker` runs code in the worker itself.
+   */
   async function openWithDecodeSizes() {
     const page = await openImport({ answers: { parse_import: { reject: { error: "MALFORMED", detail: null } } } });
-    await page.evaluate(() => {
-      window.__decodeSizes = [];
-      const original = CanvasRenderingContext2D.prototype.getImageData;
-      CanvasRenderingContext2D.prototype.getImageData = function (...args) {
-        window.__decodeSizes.push([args[2], args[3]]);
+    const started = page.waitForEvent("worker");
+    await page.setInputFiles('input[data-input="picture"]', await picture(page, { width: 1, height: 1 }));
+    const worker = await started;
+    await noCodeShown(page);
+    await worker.evaluate(() => {
+      self.__decodeSizes = [];
+      const original = OffscreenCanvasRenderingContext2D.prototype.getImageData;
+      OffscreenCanvasRenderingContext2D.prototype.getImageData = function (...args) {
+        self.__decodeSizes.push([args[2], args[3]]);
         return original.apply(this, args);
       };
     });
+    page.decodeSizes = () => worker.evaluate(() => self.__decodeSizes);
+    page.worker = worker;
     return page;
   }
 
-  const decodeSizes = (page) => page.evaluate(() => window.__decodeSizes);
+  const decodeSizes = (page) => page.decodeSizes();
+  const checkedTexts = (page) => page.waitForFunction(() => window.__bus.log.some((c) => c.name === "parse_import"));
 
   it("a code in a 4000 × 3000 photo is read from a 1600 × 1200 copy and checked as QR", async () => {
     const page = await openWithDecodeSizes();
     const link = "vless://11111111-2222-3333-4444-555555555555@qr.example:443?security=tls#QR";
     await page.setInputFiles('input[data-input="picture"]', await picture(page, { width: 4000, height: 3000, text: link }));
-    await page.locator('.import-view [role="alert"]').waitFor();
+    await checkedTexts(page);
+    await page.waitForFunction(() => /damaged/.test(document.querySelector('.import-view [role="alert"]')?.textContent ?? ""));
     assert.deepEqual(await decodeSizes(page), [[1600, 1200]]);
     assert.deepEqual(await calls(page, "parse_import"), [{ text: link, fileName: null }]);
     assert.equal(await box(page).inputValue(), link, "a scanned text stays for editing after a failure");
@@ -246,16 +262,78 @@ describe("QR codes", () => {
   it("a light-on-dark code is read too; a 10 × 10 picture is read at its own size; a broken file is unreadable", async () => {
     const page = await openWithDecodeSizes();
     await page.setInputFiles('input[data-input="picture"]', await picture(page, { width: 300, height: 300, text: "trojan://pw@t.example:443", inverted: true }));
-    await page.waitForFunction(() => window.__bus.log.some((c) => c.name === "parse_import"));
+    await checkedTexts(page);
     assert.deepEqual(await calls(page, "parse_import"), [{ text: "trojan://pw@t.example:443", fileName: null }]);
 
     await page.setInputFiles('input[data-input="picture"]', await picture(page, { width: 10, height: 10 }));
-    await page.waitForFunction(() => /No QR code/.test(document.querySelector('.import-view [role="alert"]')?.textContent ?? ""));
+    await noCodeShown(page);
     assert.deepEqual((await decodeSizes(page)).at(-1), [10, 10]);
 
     await page.setInputFiles('input[data-input="picture"]', { name: "photo.png", mimeType: "image/png", buffer: Buffer.from("not a picture") });
     await page.waitForFunction(() => /could not be opened/.test(document.querySelector('.import-view [role="alert"]')?.textContent ?? ""));
     assert.equal(await errorLine(page), "The image could not be opened.");
+    await page.context().close();
+  });
+
+  it("a large picture is searched off the page's thread: the button shows busy, the page answers, and the code is read", async () => {
+    // The worker is held inside a request that this server answers only when told: the search cannot
+    // end before the test has used the page.
+    const held = [];
+    const holder = createServer((_request, response) => held.push(response));
+    await new Promise((resolve) => holder.listen(0, "127.0.0.1", resolve));
+    const page = await openWithDecodeSizes();
+    const link = "vless://11111111-2222-3333-4444-555555555555@large.example:443?security=tls#Large";
+    const large = await picture(page, { width: 6000, height: 4000, text: link });
+    const holding = page.worker.evaluate((url) => {
+      const request = new XMLHttpRequest();
+      request.open("GET", url, false);
+      try {
+        request.send();
+      } catch {
+        // Answered without CORS headers: only the wait mattered.
+      }
+    }, `http://127.0.0.1:${holder.address().port}/hold`);
+    while (held.length === 0) await new Promise((resolve) => setTimeout(resolve, 20));
+
+    await page.setInputFiles('input[data-input="picture"]', large);
+    await page.locator('.import-sources button[aria-busy="true"]').waitFor();
+    assert.equal(await qrButton(page).isDisabled(), true);
+    await box(page).fill("typed while the picture is searched");
+    assert.equal(await box(page).inputValue(), "typed while the picture is searched");
+    assert.equal(await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve(true)))), true);
+    assert.equal(await page.evaluate(() => new Promise((resolve) => setTimeout(() => resolve(true), 10))), true);
+    assert.deepEqual(await calls(page, "parse_import"), [], "nothing was decoded yet");
+    assert.equal(await qrButton(page).getAttribute("aria-busy"), "true");
+
+    held[0].end();
+    await holding;
+    await checkedTexts(page);
+    assert.deepEqual(await calls(page, "parse_import"), [{ text: link, fileName: null }]);
+    assert.deepEqual(await decodeSizes(page), [[1600, 1067]]);
+    await page.waitForFunction(() => !document.querySelector(".import-sources button[aria-busy]"));
+    assert.equal(await qrButton(page).isDisabled(), false);
+
+    // A large picture without a code.
+    await page.setInputFiles('input[data-input="picture"]', await picture(page, { width: 6000, height: 4000 }));
+    await noCodeShown(page);
+    assert.equal(await errorLine(page), "No QR code was found in the image.");
+    assert.equal(await qrButton(page).isDisabled(), false);
+    await page.context().close();
+    await new Promise((resolve) => holder.close(resolve));
+  });
+
+  it("where no worker can be started the page reads the code itself", async () => {
+    const page = await openImport({ answers: { parse_import: { reject: { error: "MALFORMED", detail: null } } } });
+    await page.evaluate(() => {
+      window.Worker = function Worker() {
+        throw new DOMException("refused", "SecurityError");
+      };
+    });
+    await page.setInputFiles('input[data-input="picture"]', await picture(page, { width: 300, height: 300, text: "trojan://pw@page.example:443" }));
+    await checkedTexts(page);
+    assert.deepEqual(await calls(page, "parse_import"), [{ text: "trojan://pw@page.example:443", fileName: null }]);
+    await page.setInputFiles('input[data-input="picture"]', await picture(page, { width: 40, height: 40 }));
+    await noCodeShown(page);
     await page.context().close();
   });
 });

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -91,6 +93,11 @@ class FileServer {
   std::thread server_;
 };
 
+std::string lifecycle_file_text(const std::filesystem::path& path) {
+  std::ifstream in{path, std::ios::binary};
+  return {std::istreambuf_iterator<char>{in}, std::istreambuf_iterator<char>{}};
+}
+
 class WindowLifecycleTest : public XvfbSuite {
  protected:
   std::vector<std::string> env() const {
@@ -171,6 +178,60 @@ TEST_F(WindowLifecycleTest, PasteReadsTextThatAnotherProgramCopied) {
   EXPECT_TRUE(instance->wait_line("answered parse_import ok", 10s)) << "the pasted text was never checked";
   EXPECT_EQ(wait_for_value(*instance, "document.querySelector('.import-view').dataset.form", "\"preview\""),
             "\"preview\"");
+}
+
+// xclip and terminals offer only UTF8_STRING, STRING and TEXT, no text/plain: WebKit's own clipboard
+// read finds nothing there, where Ctrl+V pastes the text. Paste must read whatever Ctrl+V reads, a
+// clipboard of 300,000 characters included, and an empty clipboard still reads as empty.
+TEST_F(WindowLifecycleTest, PasteReadsTextThatXclipCopied) {
+  struct XclipCase {
+    std::string name;
+    std::string copied;
+    std::string expression;  // the page's answer once the paste is done
+    std::string want;
+  };
+  const std::string link = "trojan://" + std::string(110, 'p') + "@host.example:443#Copied-by-xclip";
+  ASSERT_GE(link.size(), 150U);
+  // Ordered so that each case leaves the entry form for the next; the last one leaves for the preview.
+  // The page speaks the harness's first language, Brazilian Portuguese: the empty text's error is
+  // "Paste a link or the contents of a configuration file." there.
+  const std::vector<XclipCase> cases = {
+      {"empty", "", "document.querySelector('.import-view .error-text')?.textContent",
+       "\"Cole um link ou o conte\u00fado de um arquivo de configura\u00e7\u00e3o.\""},
+      {"300,000 characters", std::string(300'000, 'x'), "document.querySelector('.import-text').value.length",
+       "300000"},
+      {"a link", link, "document.querySelector('.import-view').dataset.form", "\"preview\""},
+  };
+
+  auto instance = launch(kDrivenUi);
+  ASSERT_TRUE(instance->wait_line("answered get_state ok"));
+  ASSERT_EQ(wait_for_value(*instance, "!!document.querySelector('[data-view=\"import\"]')", "true"), "true");
+  ASSERT_TRUE(instance->eval("document.querySelector('[data-view=\"import\"]').click(); return true;").ok);
+  ASSERT_EQ(wait_for_value(*instance, "!!document.querySelector('.import-sources button')", "true"), "true");
+
+  const std::filesystem::path copied = dirs_.work_dir / "xclip-copied";
+  const std::filesystem::path pasted = dirs_.work_dir / "xclip-pasted";
+  const std::filesystem::path targets = dirs_.work_dir / "xclip-targets";
+  for (const XclipCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream{copied, std::ios::binary | std::ios::trunc} << c.copied;
+    // xclip stays in the background as the clipboard's owner until another program takes it. Its
+    // child takes the clipboard after the command returns: until then the last owner still answers.
+    ASSERT_TRUE(run_x_tool("xclip -selection clipboard -i '" + copied.string() + "' >/dev/null 2>&1"));
+    bool owned = false;
+    for (int i = 0; i < 100 && !owned; ++i) {
+      owned = run_x_tool("xclip -selection clipboard -o -t TARGETS >'" + targets.string() + "' 2>/dev/null") &&
+              lifecycle_file_text(targets).find("UTF8_STRING") != std::string::npos &&
+              run_x_tool("xclip -selection clipboard -o >'" + pasted.string() + "' 2>/dev/null") &&
+              lifecycle_file_text(pasted) == c.copied;
+      if (!owned) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(owned) << "xclip never owned the clipboard";
+    ASSERT_EQ(lifecycle_file_text(targets).find("text/plain"), std::string::npos) << lifecycle_file_text(targets);
+
+    ASSERT_TRUE(instance->eval("document.querySelector('.import-sources button').click(); return true;").ok);
+    EXPECT_EQ(wait_for_value(*instance, c.expression, c.want, 200), c.want);
+  }
 }
 
 // A link's menu would fetch and save what it points at from the view itself, past every check.

@@ -9,6 +9,11 @@ export interface Bus {
   listen(event: string, callback: (payload: unknown) => void): Promise<Unlisten>;
   /** The shell's "asset" URL of a local file (downloaded location photos). */
   assetUrl(path: string): string;
+  /**
+   * The clipboard's text as the shell reads it, from every owner Ctrl+V pastes from ("" when it holds
+   * none). Absent outside the shell.
+   */
+  readClipboardText?(): Promise<string>;
 }
 
 declare global {

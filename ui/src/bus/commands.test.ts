@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import type { Bus } from "./bridge";
 import { makeCommands } from "./commands";
 
@@ -57,6 +57,24 @@ describe("command client", () => {
   it("passes a rejection through unchanged", async () => {
     const bus: Bus = { ...recordingBus().bus, invoke: () => Promise.reject({ error: "EMPTY", detail: null }) };
     await expect(makeCommands(bus).parseImport("", null)).rejects.toEqual({ error: "EMPTY", detail: null });
+  });
+
+  describe("clipboard text", () => {
+    afterEach(() => vi.unstubAllGlobals());
+
+    it("comes from the shell's reader, and from the browser's only where no shell reads it", async () => {
+      // The browser's read sees only text/plain, which xclip or a terminal never offer: "" there.
+      vi.stubGlobal("navigator", { clipboard: { readText: () => Promise.resolve("") } });
+      const shell: Bus = { ...recordingBus().bus, readClipboardText: () => Promise.resolve("trojan://pw@h:443") };
+      await expect(makeCommands(shell).clipboardText()).resolves.toBe("trojan://pw@h:443");
+      vi.stubGlobal("navigator", { clipboard: { readText: () => Promise.resolve("vless://a") } });
+      await expect(makeCommands(recordingBus().bus).clipboardText()).resolves.toBe("vless://a");
+    });
+
+    it("passes the shell's refusal on, so Paste can say the clipboard could not be read", async () => {
+      const shell: Bus = { ...recordingBus().bus, readClipboardText: () => Promise.reject("Clipboard closed to this document") };
+      await expect(makeCommands(shell).clipboardText()).rejects.toBe("Clipboard closed to this document");
+    });
   });
 
   it("hands an open-link payload over as an import request, bare or wrapped", async () => {

@@ -80,6 +80,9 @@ export function makeCommands(bus: Bus) {
     onOpenLink: (callback: (request: ImportRequest) => void): Promise<Unlisten> =>
       bus.listen("open-link", (payload) => callback(importRequestOf(payload))),
     assetUrl: (path: string) => bus.assetUrl(path),
+    // The browser's own read sees only text/plain, which xclip and terminals never offer: it stands in
+    // only where no shell reads the clipboard (the page in a plain browser).
+    clipboardText: (): Promise<string> => (bus.readClipboardText ? bus.readClipboardText() : navigator.clipboard.readText()),
   };
 }
 

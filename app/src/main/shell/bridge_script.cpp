@@ -31,6 +31,9 @@ const char* bridge_script() {
     });
   };
   const assetUrl = (path) => "asset://localhost/" + encodeURIComponent(String(path));
+  const clipboard = handlers.zorvClipboard;
+  const readClipboardText = () =>
+    clipboard ? clipboard.postMessage(null).then((text) => String(text)) : Promise.reject("CLIPBOARD_UNAVAILABLE");
   const deliver = (event, payload) => {
     const forEvent = listeners.get(event);
     if (!forEvent) return;
@@ -38,7 +41,7 @@ const char* bridge_script() {
       try { callback(payload); } catch (error) { console.error(error); }
     }
   };
-  Object.defineProperty(window, "__zorvBridge", { value: Object.freeze({ invoke, listen, assetUrl }) });
+  Object.defineProperty(window, "__zorvBridge", { value: Object.freeze({ invoke, listen, assetUrl, readClipboardText }) });
   Object.defineProperty(window, "__zorvDeliver", { value: deliver });
 })();
 )JS";

@@ -10,6 +10,9 @@ namespace zorv::shell {
 // The script message handler the bridge posts to: [name, JSON arguments text] in, the reply
 // envelope text {"ok": value} or {"err": value} out.
 inline constexpr const char* kBusHandlerName = "zorvBus";
+// The handler the bridge's readClipboardText() posts to: the clipboard's text out (GTK's read,
+// which takes every text type Ctrl+V takes), "" when it holds none.
+inline constexpr const char* kClipboardHandlerName = "zorvClipboard";
 
 const char* bridge_script();
 

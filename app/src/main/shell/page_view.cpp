@@ -125,6 +125,7 @@ WebKitWebView* create_page_view(const PageViewSetup& setup) {
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
                                             content, "settings", settings, nullptr));
   setup.bus.attach(content, view);
+  setup.clipboard.attach(content, view);
   g_object_unref(settings);
   g_object_unref(content);
   g_object_unref(context);

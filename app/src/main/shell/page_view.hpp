@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "main/shell/clipboard_reader.hpp"
 #include "main/shell/command_bus.hpp"
 #include "main/shell/page_schemes.hpp"
 
@@ -15,6 +16,7 @@ struct PageViewSetup {
   std::string app_id;  // names the website-data folders under the user's data and cache homes
   PageSchemes& schemes;
   CommandBus& bus;
+  ClipboardReader& clipboard;
 };
 
 // A new view (floating reference) loading the page; its context and data manager live with it.

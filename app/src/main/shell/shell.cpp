@@ -12,11 +12,12 @@ namespace zorv::shell {
 Shell::Shell(const ShellSetup& setup)
     : schemes_{setup.page, startup::content_security_policy(setup.page.script_hashes), setup.backgrounds_dir},
       bus_{setup.dispatcher, main_loop_},
+      clipboard_{main_loop_},
       app_id_{setup.app_id} {}
 
 void Shell::open() {
   window_ = create_main_window();
-  view_ = create_page_view({app_id_, schemes_, bus_});
+  view_ = create_page_view({app_id_, schemes_, bus_, clipboard_});
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   // The process ends when its only window closes; a running tunnel stays with the daemon.
   g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {

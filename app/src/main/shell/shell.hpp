@@ -12,6 +12,7 @@
 #include "main/command_dispatcher.hpp"
 #include "main/embedded_files.hpp"
 #include "main/link_listener.hpp"
+#include "main/shell/clipboard_reader.hpp"
 #include "main/shell/command_bus.hpp"
 #include "main/shell/main_loop.hpp"
 #include "main/shell/page_schemes.hpp"
@@ -51,6 +52,7 @@ class Shell : public startup::LinkSink {
   MainLoopQueue main_loop_;
   PageSchemes schemes_;
   CommandBus bus_;
+  ClipboardReader clipboard_;
   std::string app_id_;
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;

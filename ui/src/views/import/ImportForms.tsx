@@ -16,6 +16,8 @@ interface EntryFormProps {
   onPaste: () => void;
   onFile: (file: File) => void;
   onPicture: (picture: File) => void;
+  /** A chosen picture is being searched for a code. */
+  scanning: boolean;
   onCheck: () => void;
   onCancel: () => void;
 }
@@ -32,7 +34,7 @@ function useFilePicker(onChosen: (file: File) => void) {
   return { input, onChange, open: () => input.current?.click() };
 }
 
-export function EntryForm({ t, text, onText, onPaste, onFile, onPicture, onCheck, onCancel }: EntryFormProps) {
+export function EntryForm({ t, text, onText, onPaste, onFile, onPicture, scanning, onCheck, onCancel }: EntryFormProps) {
   const file = useFilePicker(onFile);
   const picture = useFilePicker(onPicture);
   return (
@@ -47,8 +49,15 @@ export function EntryForm({ t, text, onText, onPaste, onFile, onPicture, onCheck
           <Icon name="file" />
           {t("configImport.file")}
         </button>
-        <button type="button" class="button secondary" title={t("qrScanner.imageMessage")} onClick={picture.open}>
-          <Icon name="qr" />
+        <button
+          type="button"
+          class="button secondary"
+          title={t("qrScanner.imageMessage")}
+          disabled={scanning}
+          aria-busy={scanning ? "true" : undefined}
+          onClick={picture.open}
+        >
+          {scanning ? <Spinner /> : <Icon name="qr" />}
           {t("configImport.scan")}
         </button>
         <input ref={file.input} type="file" class="hidden-input" accept={kConfigFileTypes} tabIndex={-1} aria-hidden="true" data-input="file" onChange={file.onChange} />

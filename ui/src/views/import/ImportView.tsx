@@ -8,7 +8,7 @@ import type { Translate } from "../../i18n/translate";
 import type { ImportViewProps } from "../viewProps";
 import { EntryForm, ListLinkForm, PreviewForm } from "./ImportForms";
 import { importErrorText, isListLink, textBoxAfterFailure, type SaveFields } from "./importRules";
-import { readQrCode } from "./qrImage";
+import { readQrCode, type QrResult } from "./qrImage";
 
 interface CheckedText {
   text: string;
@@ -29,6 +29,7 @@ export default function ImportView({ t, commands, pendingRequest, onDone }: Impo
   const [fields, setFields] = useState(kNoFields);
   const [error, setError] = useState<ErrorWording | null>(null);
   const [busy, setBusy] = useState(false);
+  const [scanning, setScanning] = useState(false);
   const checked = useRef<CheckedText | null>(null);
   // Only the newest check may fill the view: an older answer arriving late is dropped.
   const checkNumber = useRef(0);
@@ -65,7 +66,7 @@ export default function ImportView({ t, commands, pendingRequest, onDone }: Impo
   const paste = async () => {
     let pasted: string;
     try {
-      pasted = await navigator.clipboard.readText();
+      pasted = await commands.clipboardText();
     } catch {
       setError(() => byKey("configImport.error.unreadableFile"));
       return;
@@ -85,7 +86,13 @@ export default function ImportView({ t, commands, pendingRequest, onDone }: Impo
   };
 
   const choosePicture = async (picture: File) => {
-    const result = await readQrCode(picture);
+    setScanning(true);
+    let result: QrResult;
+    try {
+      result = await readQrCode(picture);
+    } finally {
+      setScanning(false);
+    }
     if ("text" in result) return check(result.text, null, "QR");
     setError(() => byKey(result.failure === "noCode" ? "qrScanner.photoNoCode" : "qrScanner.photoUnreadable"));
   };
@@ -136,6 +143,7 @@ export default function ImportView({ t, commands, pendingRequest, onDone }: Impo
         onPaste={paste}
         onFile={chooseFile}
         onPicture={choosePicture}
+        scanning={scanning}
         onCheck={() => check(text, null, "MANUAL")}
         onCancel={() => onDone(null)}
       />

@@ -1,36 +1,61 @@
-// Reads a QR code from a chosen picture. The decoder is fetched only when a picture is chosen, so it
-// never weighs on the page's first load.
+// Reads a QR code from a chosen picture in a worker, so the page keeps answering meanwhile. The
+// decoder is fetched only when a picture is chosen, so it never weighs on the page's first load.
+import type { QrAnswer, QrRequest } from "./qrWorker";
+import { decodeQrPicture, type QrResult } from "./qrDecode";
 
-export const kMaxQrSide = 1600;
+export { kMaxQrSide, scaledSize, type QrResult } from "./qrDecode";
 
-/** The size the picture is decoded at: a photo's longer side brought down to 1600, never enlarged. */
-export function scaledSize(width: number, height: number, maxSide = kMaxQrSide): { width: number; height: number } {
-  const scale = Math.min(1, maxSide / Math.max(width, height));
-  return { width: Math.max(1, Math.round(width * scale)), height: Math.max(1, Math.round(height * scale)) };
+// undefined until the first picture; null once a worker could not be had.
+let worker: Worker | null | undefined;
+let nextRead = 1;
+const waiting = new Map<number, (result: QrResult | null) => void>();
+
+function giveUpWorker() {
+  worker?.terminate();
+  worker = null;
+  for (const resume of waiting.values()) resume(null);
+  waiting.clear();
 }
 
-export type QrResult = { text: string } | { failure: "unreadable" | "noCode" };
+function decodingWorker(): Worker | null {
+  if (worker !== undefined) return worker;
+  try {
+    worker = new Worker(new URL("./qrWorker.ts", import.meta.url), { type: "module" });
+  } catch {
+    worker = null;
+    return null;
+  }
+  worker.onmessage = (event: MessageEvent<QrAnswer>) => {
+    waiting.get(event.data.id)?.(event.data.result);
+    waiting.delete(event.data.id);
+  };
+  // A worker whose script did not load (or failed): the reads waiting on it go to the page.
+  worker.onerror = giveUpWorker;
+  return worker;
+}
+
+/** The worker's answer, or null when the page has to decode the picture itself. */
+function readInWorker(picture: Blob): Promise<QrResult | null> {
+  const decoder = decodingWorker();
+  if (!decoder) return Promise.resolve(null);
+  const id = nextRead++;
+  return new Promise((resume) => {
+    waiting.set(id, resume);
+    decoder.postMessage({ id, picture } satisfies QrRequest);
+  });
+}
+
+async function readOnPage(picture: Blob): Promise<QrResult> {
+  const { default: jsQR } = await import("jsqr");
+  const drawingOfSize = (width: number, height: number) => {
+    const canvas = document.createElement("canvas");
+    canvas.width = width;
+    canvas.height = height;
+    return canvas.getContext("2d", { willReadFrequently: true });
+  };
+  return decodeQrPicture(picture, drawingOfSize, jsQR);
+}
 
 export async function readQrCode(picture: Blob): Promise<QrResult> {
-  let bitmap: ImageBitmap;
-  try {
-    bitmap = await createImageBitmap(picture);
-  } catch {
-    return { failure: "unreadable" };
-  }
-  const { width, height } = scaledSize(bitmap.width, bitmap.height);
-  const canvas = document.createElement("canvas");
-  canvas.width = width;
-  canvas.height = height;
-  const context = canvas.getContext("2d", { willReadFrequently: true });
-  if (!context) {
-    bitmap.close();
-    return { failure: "unreadable" };
-  }
-  context.drawImage(bitmap, 0, 0, width, height);
-  bitmap.close();
-  const pixels = context.getImageData(0, 0, width, height);
-  const { default: jsQR } = await import("jsqr");
-  const code = jsQR(pixels.data, width, height, { inversionAttempts: "attemptBoth" });
-  return code ? { text: code.data } : { failure: "noCode" };
+  return (await readInWorker(picture)) ?? readOnPage(picture);
 }

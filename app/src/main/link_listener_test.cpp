@@ -58,7 +58,12 @@ class EventRecordingSink : public LinkSink {
 // whole line was written.
 bool handoff_from_child(const std::filesystem::path& socket_path, const std::string& line) {
   const pid_t child = ::fork();
-  if (child == 0) ::_exit(try_handoff(socket_path, line) ? 0 : 1);
+  if (child == 0) {
+    // A second start is a process of its own: it holds none of the listener's descriptors (the
+    // listening socket, the stop pipe), which would otherwise outlive the listener's stop.
+    ::close_range(3, ~0U, 0);
+    ::_exit(try_handoff(socket_path, line) ? 0 : 1);
+  }
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;

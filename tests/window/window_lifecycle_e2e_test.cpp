@@ -243,8 +243,19 @@ TEST_F(WindowLifecycleTest, AHandOffTheClosingWindowCannotTakeOpensAWindowOfItsO
     ASSERT_EQ(::send(tricklers.back(), "ss://", 5, MSG_NOSIGNAL), 5);
   }
 
+  // The second start is queued once the socket's path names one more connection (the listener,
+  // the trickler being read, the one waiting, and then the start).
+  const auto connections = [&] {
+    std::ifstream table{"/proc/net/unix"};
+    int count = 0;
+    for (std::string row; std::getline(table, row);) count += row.ends_with(" " + app_socket.string()) ? 1 : 0;
+    return count;
+  };
+  const int before = connections();
   auto second = launch();
-  std::this_thread::sleep_for(300ms);
+  for (int i = 0; i < 200 && connections() <= before; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_GT(connections(), before) << "the second start never connected";
+  std::this_thread::sleep_for(100ms);
   first->request("close", "", "done");
   EXPECT_EQ(first->wait_exit(2s), 0);
   EXPECT_TRUE(second->wait_line("mapped", 20s)) << "the second start ended without a window";

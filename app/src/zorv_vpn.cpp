@@ -15,6 +15,7 @@
 #include "async_clock.hpp"
 #include "commands/command_surface.hpp"
 #include "engine/build_engine.hpp"
+#include "engine/connect/unproven_tunnel_stop.hpp"
 #include "engine/monitor/loop.hpp"
 #include "main/app_socket.hpp"
 #include "main/embedded_files.hpp"
@@ -70,12 +71,17 @@ struct HttpClientsStop {
   ~HttpClientsStop() { zorv::engine::stop_http_clients(engine); }
 };
 
-// The window is closed and the listener gone. Blocking work still running (a daemon call waiting
-// for its reply, the installer's password dialog) served only the window: it is abandoned, not
-// awaited. What it could still write goes through the store or the photo lock, and a save in
-// progress holds its lock: taking both lets it finish, and no other begins.
+// The window is closed and the listener gone. Work still running (a daemon call waiting for its
+// reply, a name lookup that waits for a silent name server, the installer's password dialog) served
+// only the window: it is abandoned, not awaited. Not even the HTTP clients are stopped: a stop
+// waits for the transfer thread, which waits in the resolver for a lookup that may take 15 s. The
+// run time is never taken down, so a transfer that ends later still finds what it posts into, and
+// the process ends here. The one thing done is to stop the tunnel of a connect attempt that has not
+// proven itself, within its own short bound. What the abandoned work could still write goes
+// through the store or the photo lock, and a save in progress holds its lock: taking both lets it
+// finish, and no other begins.
 [[noreturn]] void end_process(zorv::engine::Engine& engine) {
-  zorv::engine::stop_http_clients(engine);
+  zorv::engine::stop_unproven_tunnel(engine);
   std::scoped_lock pictures{engine.picture_write_mutex()};
   engine.with_store([](zorv::store::StoreState&) {
     std::fflush(nullptr);
@@ -138,6 +144,8 @@ int main(int argc, char** argv) {
                                .test_tls = {},
                                .latency_probe = {},
                                .helper_timeouts = {},
+                               .helper_user_id = engine::kDaemonUserId,
+                               .host_resolver = {},
                            });
   if (!engine) return startup::report_start_failure(std::cerr, engine.error() + " cannot be built");
   const HttpClientsStop http_clients_stop{**engine};

@@ -1,19 +1,25 @@
 // zorv-vpn's window over its life, for real under Xvfb: closing it ends the process even while a
-// daemon call hangs, a start right after the close opens a window of its own, and what the page may
-// reach through WebKit itself (the clipboard, the context menu, downloads).
+// daemon call or a name lookup hangs, a start right after the close opens a window of its own, a
+// close during a connect leaves no unproven tunnel running, and what the page may reach through
+// WebKit itself (the clipboard, the context menu, downloads).
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "helper_protocol/records.hpp"
+#include "testing/fake_helper.hpp"
 #include "window_harness.hpp"
 #include "xvfb_suite.hpp"
 
@@ -50,6 +56,42 @@ class SilentDaemon {
   int fd_ = -1;
   bool bound_ = false;
   std::vector<int> accepted_;
+};
+
+// A name server that takes every query and never answers: a UDP socket on port 53 of a loopback
+// address of its own (tests run side by side), named by a resolv.conf that waits 5 s three times.
+class SilentNameServer {
+ public:
+  explicit SilentNameServer(const std::filesystem::path& resolv_conf) : resolv_conf_(resolv_conf) {
+    fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    std::mt19937 pick{std::random_device{}()};
+    for (int tries = 0; tries < 50 && address_.empty(); ++tries) {
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(53);
+      address.sin_addr.s_addr = htonl(0x7f000000u | (pick() % 0xfffffeu + 1));
+      if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) continue;
+      char text[INET_ADDRSTRLEN] = {};
+      ::inet_ntop(AF_INET, &address.sin_addr, text, sizeof(text));
+      address_ = text;
+    }
+    std::ofstream{resolv_conf_} << "nameserver " << address_ << "\noptions timeout:5 attempts:3\n";
+  }
+  ~SilentNameServer() { ::close(fd_); }
+  bool bound() const { return !address_.empty(); }
+  const std::filesystem::path& resolv_conf() const { return resolv_conf_; }
+  // Waits for a query (and drops it unanswered).
+  bool wait_for_query(std::chrono::milliseconds limit) {
+    pollfd ready{fd_, POLLIN, 0};
+    if (::poll(&ready, 1, static_cast<int>(limit.count())) != 1) return false;
+    char query[512];
+    return ::recv(fd_, query, sizeof(query), 0) > 0;
+  }
+
+ private:
+  std::filesystem::path resolv_conf_;
+  int fd_ = -1;
+  std::string address_;
 };
 
 // A loopback HTTP server that answers every request with a small file to save.
@@ -108,6 +150,21 @@ class WindowLifecycleTest : public XvfbSuite {
   std::unique_ptr<DrivenInstance> launch(const std::string& program = kDriven) {
     return std::make_unique<DrivenInstance>(std::vector<std::string>{program}, env(), dirs_.work_dir);
   }
+  // The program in a mount namespace of its own whose /etc/resolv.conf names `names` (root only).
+  std::unique_ptr<DrivenInstance> launch_resolving_with(const SilentNameServer& names,
+                                                        const std::string& program = kDriven) {
+    const std::string script = "mount --bind '" + names.resolv_conf().string() + "' /etc/resolv.conf && exec '" +
+                               program + "'";
+    return std::make_unique<DrivenInstance>(
+        std::vector<std::string>{"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", script},
+        env(), dirs_.work_dir);
+  }
+  // The page's own connection status, from a fresh get_state.
+  static std::string connection_status(DrivenInstance& instance) {
+    const EvalResult state =
+        instance.eval("return (await window.__zorvBridge.invoke('get_state')).connection.status;");
+    return state.ok ? state.value : "error " + state.value;
+  }
   // Polls a page expression until it gives `want` (its JSON), at most `tries` × 50 ms.
   static std::string wait_for_value(DrivenInstance& instance, const std::string& expression, const std::string& want,
                                     int tries = 100) {
@@ -154,6 +211,99 @@ TEST_F(WindowLifecycleTest, ClosingEndsTheProcessWhileADaemonCallHangsAndTheNext
   // 2 s after the close in all.
   EXPECT_EQ(first->wait_exit(1500ms), 0) << "the closed window's process is still running";
   EXPECT_TRUE(second->wait_line("mapped")) << "the start after the close opened no window";
+}
+
+// A name lookup of the start-up's service calls waits 15 s for a silent name server; the closed
+// window must not, and neither must the start after it.
+TEST_F(WindowLifecycleTest, ClosingEndsTheProcessWhileANameLookupHangsAndTheNextStartOpensAWindow) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the program gets its own resolv.conf in a private mount namespace";
+  SilentNameServer names{dirs_.root / "resolv.conf"};
+  ASSERT_TRUE(names.bound());
+  auto first = launch_resolving_with(names);
+  ASSERT_TRUE(first->wait_line("mapped"));
+  ASSERT_TRUE(names.wait_for_query(30s)) << "the start-up looked no name up";
+
+  first->request("close", "", "done");
+  std::this_thread::sleep_for(500ms);
+  auto second = launch_resolving_with(names);
+  // 2 s after the close in all.
+  EXPECT_EQ(first->wait_exit(1500ms), 0) << "the closed window's process is still running";
+  EXPECT_TRUE(second->wait_line("mapped")) << "the start after the close opened no window";
+}
+
+// A second start whose line waits for the listener (busy with a peer that trickles) when the
+// window closes: the closed window cannot take it, so that start opens a window of its own rather
+// than end as if it had handed over.
+TEST_F(WindowLifecycleTest, AHandOffTheClosingWindowCannotTakeOpensAWindowOfItsOwn) {
+  auto first = launch();
+  ASSERT_TRUE(first->wait_line("answered get_state ok"));
+  const std::filesystem::path app_socket = dirs_.runtime_dir / "zorv-vpn-app.sock";
+  // Two peers that never end their lines hold the listener for up to 2 s each, the start behind them.
+  std::vector<int> tricklers;
+  for (int i = 0; i < 2; ++i) {
+    tricklers.push_back(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, app_socket.c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::connect(tricklers.back(), reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::send(tricklers.back(), "ss://", 5, MSG_NOSIGNAL), 5);
+  }
+
+  // The second start is queued once the socket's path names one more connection (the listener,
+  // the trickler being read, the one waiting, and then the start).
+  const auto connections = [&] {
+    std::ifstream table{"/proc/net/unix"};
+    int count = 0;
+    for (std::string row; std::getline(table, row);) count += row.ends_with(" " + app_socket.string()) ? 1 : 0;
+    return count;
+  };
+  const int before = connections();
+  auto second = launch();
+  for (int i = 0; i < 200 && connections() <= before; ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_GT(connections(), before) << "the second start never connected";
+  std::this_thread::sleep_for(100ms);
+  first->request("close", "", "done");
+  EXPECT_EQ(first->wait_exit(2s), 0);
+  EXPECT_TRUE(second->wait_line("mapped", 20s)) << "the second start ended without a window";
+  for (int fd : tricklers) ::close(fd);
+}
+
+// A close while the connect's probes wait for a name lookup: that attempt's tunnel never proved it
+// carries traffic and goes with the window, so the next start's "disconnected" is true.
+TEST_F(WindowLifecycleTest, ClosingDuringAConnectStopsThatAttemptsTunnel) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root: the program gets its own resolv.conf in a private mount namespace";
+  SilentNameServer names{dirs_.root / "resolv.conf"};
+  ASSERT_TRUE(names.bound());
+  testing::FakeHelper daemon{daemon_socket_};
+  auto first = launch_resolving_with(names);
+  ASSERT_TRUE(first->wait_line("answered get_state ok"));
+  const EvalResult saved = first->eval(
+      "const state = await window.__zorvBridge.invoke('save_import', {text: "
+      "'vless://0b5f6e2c-3a4d-4e5f-8a9b-0c1d2e3f4a5b@203.0.113.7:443?security=tls#Office', fileName: null, "
+      "name: 'Office', source: 'URI', username: null, password: null});"
+      "window.__zorvBridge.invoke('connect', {retrySelectedLocation: false});"
+      "return true;");
+  ASSERT_TRUE(saved.ok) << saved.value;
+  bool started = false;
+  for (int i = 0; i < 400 && !started; ++i) {
+    for (const std::string& line : daemon.request_lines()) started = started || line.starts_with(R"({"cmd":"start")");
+    if (!started) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(started) << "the connect never asked the daemon for a tunnel";
+  std::this_thread::sleep_for(1s);  // its probes are waiting for their names now
+  ASSERT_EQ(connection_status(*first), R"("connecting")");
+  ASSERT_EQ(daemon.status().state, helper_protocol::HelperState::kRunning);
+
+  first->request("close", "", "done");
+  EXPECT_EQ(first->wait_exit(2s), 0) << "the closed window's process is still running";
+  EXPECT_EQ(daemon.status().state, helper_protocol::HelperState::kIdle) << "the attempt's tunnel still runs";
+  const std::vector<std::string> calls = daemon.request_lines();
+  const auto start = std::ranges::find_if(calls, [](const std::string& line) { return line.starts_with(R"({"cmd":"start")"); });
+  EXPECT_NE(std::find(start, calls.end(), "{\"cmd\":\"stop\"}\n"), calls.end()) << "no stop after the start";
+
+  auto second = launch_resolving_with(names);
+  ASSERT_TRUE(second->wait_line("answered get_state ok"));
+  EXPECT_EQ(connection_status(*second), R"("idle")");
 }
 
 // Another program owns the clipboard; the page reads it only through WebKit's permission request.

@@ -80,6 +80,21 @@ void Engine::set_helper_available(bool available) {
   helper_available_ = available;
 }
 
+std::optional<std::string> Engine::unproven_tunnel() const {
+  std::scoped_lock lock{unproven_tunnel_mutex_};
+  return unproven_tunnel_;
+}
+
+void Engine::set_unproven_tunnel(std::string session) {
+  std::scoped_lock lock{unproven_tunnel_mutex_};
+  unproven_tunnel_ = std::move(session);
+}
+
+void Engine::clear_unproven_tunnel(std::string_view session) {
+  std::scoped_lock lock{unproven_tunnel_mutex_};
+  if (unproven_tunnel_ == session) unproven_tunnel_.reset();
+}
+
 std::optional<std::uint32_t> Engine::helper_protocol_version() const {
   std::scoped_lock lock{helper_version_mutex_};
   return helper_protocol_version_;

@@ -210,6 +210,14 @@ class Engine final : public std::enable_shared_from_this<Engine>, public Optimal
   std::uint64_t raise_reconnect_generation() { return reconnect_generation_.fetch_add(1) + 1; }
   std::uint64_t reconnect_generation() const { return reconnect_generation_.load(); }
 
+  // The session of the attempt whose tunnel the daemon may run while its probes have not passed:
+  // set before the attempt's start request, cleared when the attempt is connected or ends. Closing
+  // the window stops that tunnel (connect/unproven_tunnel_stop.hpp).
+  std::optional<std::string> unproven_tunnel() const;
+  void set_unproven_tunnel(std::string session);
+  // Clears it only while it names `session`: a newer attempt's stays.
+  void clear_unproven_tunnel(std::string_view session);
+
   // The failed state: status, code and message; every other field of the view absent.
   void set_connection_failed(std::string_view code, std::string_view message);
   void set_connection_failed_owned(std::string_view code, std::string message);
@@ -260,6 +268,8 @@ class Engine final : public std::enable_shared_from_this<Engine>, public Optimal
   AsyncMutex catalog_lock_;
   std::atomic<std::uint64_t> connect_generation_{0};
   std::atomic<std::uint64_t> reconnect_generation_{0};
+  mutable std::mutex unproven_tunnel_mutex_;
+  std::optional<std::string> unproven_tunnel_;
 
   apps::SplitRecommendationCache split_recommendation_;
   LatencyCache node_latency_;

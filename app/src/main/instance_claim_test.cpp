@@ -76,10 +76,10 @@ class InstanceClaimTest : public ::testing::Test {
 
 class RecordingSink : public LinkSink {
  public:
-  void raise_window() override {}
-  void open_link(const ImportRequest& request) override {
+  bool hand_over(const std::optional<ImportRequest>& request) override {
     std::scoped_lock lock{mutex};
-    texts.push_back(request.text);
+    if (request) texts.push_back(request->text);
+    return true;
   }
   std::mutex mutex;
   std::vector<std::string> texts;

@@ -44,6 +44,12 @@ Ready wait_readable(int fd, int stop_fd, std::optional<HandoffDeadline> deadline
   }
 }
 
+bool is_readable(int fd) {
+  if (fd < 0) return false;
+  pollfd ready{fd, POLLIN, 0};
+  return ::poll(&ready, 1, 0) == 1;
+}
+
 std::optional<std::pair<dev_t, ino_t>> file_identity(const std::filesystem::path& path) {
   struct stat info{};
   if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
@@ -78,10 +84,9 @@ void handle_handoff_connection(UniqueFd connection, LinkSink& sink, int stop_fd)
   if (!is_same_user(connection.get())) return;
   const HandoffDeadline deadline = std::chrono::steady_clock::now() + kHandoffConnectionTime;
   const std::optional<std::string> line = read_handoff_line(connection.get(), deadline, stop_fd);
-  connection.reset();
-  if (!line) return;
-  sink.raise_window();
-  if (const std::optional<ImportRequest> request = parse_launch_argument(*line)) sink.open_link(*request);
+  // A line that is unreadable, not UTF-8 or too slow is dropped, as taken: that start ends.
+  const bool refused = line ? !sink.hand_over(parse_launch_argument(*line)) : is_readable(stop_fd);
+  if (refused) (void)::send(connection.get(), &kHandoffRefusedByte, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 Result<std::unique_ptr<LinkListener>> LinkListener::start(UniqueFd listening, std::filesystem::path socket_path,

@@ -25,15 +25,20 @@ inline constexpr std::chrono::milliseconds kHandoffConnectionTime{2000};
 
 using HandoffDeadline = std::chrono::steady_clock::time_point;
 
+// A hand-off is taken when the listener closes the connection without a word once the window has
+// the line. It answers this byte first when the window cannot take it (it is closing, or the
+// listener stops while reading): that start then runs as the first instance.
+inline constexpr char kHandoffRefusedByte = 'R';
+
 // What a received line does to the running instance. Called on the listener thread: an
 // implementation carries the work over to the main loop itself.
 class LinkSink {
  public:
   virtual ~LinkSink() = default;
-  // Unminimise, show and focus the window, in this order; for every line, the empty one too.
-  virtual void raise_window() = 0;
-  // The page's "open-link" event.
-  virtual void open_link(const ImportRequest& request) = 0;
+  // Unminimises, shows and focuses the window, in this order, for every line (the empty one too),
+  // then emits the page's "open-link" with `request` when there is one. Returns once the window
+  // has done so: false when the window is gone, or goes first, and then nothing happened.
+  virtual bool hand_over(const std::optional<ImportRequest>& request) = 0;
 };
 
 // Reads one line from an accepted connection: up to the first LF (kept), the end of the stream, or
@@ -42,8 +47,9 @@ class LinkSink {
 std::optional<std::string> read_handoff_line(int connection_fd, HandoffDeadline deadline, int stop_fd = -1);
 
 // Handles one accepted connection completely: checks the peer is this user, reads its line within
-// kHandoffConnectionTime, closes it, raises the window and emits "open-link" when the line is
-// importable.
+// kHandoffConnectionTime, hands it to the sink (with the import request when the line is
+// importable) and closes the connection, answering kHandoffRefusedByte first when the sink did not
+// take it or `stop_fd` cut the read short.
 void handle_handoff_connection(UniqueFd connection, LinkSink& sink, int stop_fd = -1);
 
 // The thread that serves a bound socket until stop(). The sink must outlive it.
@@ -56,8 +62,9 @@ class LinkListener {
   LinkListener(const LinkListener&) = delete;
   LinkListener& operator=(const LinkListener&) = delete;
 
-  // Ends the thread (a connection being read is dropped), then closes the socket and removes its
-  // file, so that the next start finds no listener and becomes the first instance. Idempotent.
+  // Ends the thread (a connection being read is refused), then closes the socket, which resets the
+  // connections still waiting in its backlog, and removes its file, so that the next start finds
+  // no listener and becomes the first instance. Idempotent.
   void stop();
 
  private:

@@ -28,15 +28,18 @@ using namespace std::chrono_literals;
 
 class EventRecordingSink : public LinkSink {
  public:
-  void raise_window() override {
+  bool hand_over(const std::optional<ImportRequest>& request) override {
     std::scoped_lock lock{mutex_};
+    if (window_gone_) return false;
     events_.push_back("raise");
+    if (request) events_.push_back("open-link " + serialize_import_request(*request));
     changed_.notify_all();
+    return true;
   }
-  void open_link(const ImportRequest& request) override {
+  // As after the window's destroy: every line is refused.
+  void close_window() {
     std::scoped_lock lock{mutex_};
-    events_.push_back("open-link " + serialize_import_request(request));
-    changed_.notify_all();
+    window_gone_ = true;
   }
   std::vector<std::string> wait_for(std::size_t count, std::chrono::milliseconds limit = 5s) {
     std::unique_lock lock{mutex_};
@@ -48,13 +51,19 @@ class EventRecordingSink : public LinkSink {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::string> events_;
+  bool window_gone_ = false;
 };
 
 // Runs the hand-off in a forked child, as a second start would; its exit status says whether the
 // whole line was written.
 bool handoff_from_child(const std::filesystem::path& socket_path, const std::string& line) {
   const pid_t child = ::fork();
-  if (child == 0) ::_exit(try_handoff(socket_path, line) ? 0 : 1);
+  if (child == 0) {
+    // A second start is a process of its own: it holds none of the listener's descriptors (the
+    // listening socket, the stop pipe), which would otherwise outlive the listener's stop.
+    ::close_range(3, ~0U, 0);
+    ::_exit(try_handoff(socket_path, line) ? 0 : 1);
+  }
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -196,6 +205,39 @@ TEST_F(LinkListenerTest, StopEndsTheThreadAtOnceAndRemovesTheSocket) {
   first->stop();
   EXPECT_TRUE(std::filesystem::exists(socket_path_));
   EXPECT_TRUE(sink_.wait_for(0).empty());
+}
+
+// A start's line that the window cannot take any more (it is closing) is refused, whether the
+// listener reads it or its socket closes with the line still queued: that start then runs as the
+// first instance instead of ending as if it had handed over.
+TEST_F(LinkListenerTest, ALineTheClosingWindowCannotTakeIsRefused) {
+  start_listener();
+  // Held by a peer that never ends its line: the next start waits in the backlog.
+  UniqueFd trickler = connect_to(socket_path_);
+  ASSERT_TRUE(trickler.valid());
+  ASSERT_EQ(::send(trickler.get(), "ss://", 5, MSG_NOSIGNAL), 5);
+  std::this_thread::sleep_for(100ms);
+  auto queued = std::async(std::launch::async, [&] { return handoff_from_child(socket_path_, handoff_line("ss://queued")); });
+  std::this_thread::sleep_for(300ms);
+  listener_->stop();
+  EXPECT_FALSE(queued.get()) << "a line still queued when the listener stopped counted as handed over";
+  char answer = 0;
+  EXPECT_EQ(::recv(trickler.get(), &answer, 1, 0), 1) << "the line being read got no refusal";
+  EXPECT_EQ(answer, kHandoffRefusedByte);
+
+  // A listener whose window is gone reads the line and refuses it.
+  start_listener();
+  sink_.close_window();
+  EXPECT_FALSE(handoff_from_child(socket_path_, handoff_line("ss://late")));
+  EXPECT_TRUE(sink_.wait_for(0).empty());
+}
+
+// Past the listener's limit a start sends nothing more: bytes it would never read would reach the
+// start as a reset, a refusal, although the window has the line.
+TEST_F(LinkListenerTest, ALineLongerThanTheLimitIsStillHandedOver) {
+  start_listener();
+  EXPECT_TRUE(handoff_from_child(socket_path_, handoff_line(std::string(kHandoffLineLimitBytes + 40000, 'a'))));
+  EXPECT_EQ(sink_.wait_for(1), std::vector<std::string>{"raise"});
 }
 
 // A share link carries credentials: a socket at the path that belongs to someone else gets nothing.

@@ -213,6 +213,23 @@ asio::awaitable<AttemptOutcome> book_no_traffic(Engine& engine, const AttemptCon
   co_return AttemptOutcome::failed("NO_TRAFFIC", std::string(kNoTrafficMessage));
 }
 
+// From the start request until the attempt is connected or over, its tunnel is the one a closing
+// window stops: the daemon may run it although no probe has shown that it carries traffic. An
+// attempt abandoned with the window never ends, and its mark stays for the close to find.
+class UnprovenTunnelMark {
+ public:
+  UnprovenTunnelMark(Engine& engine, std::string session) : engine_(engine), session_(std::move(session)) {
+    engine_.set_unproven_tunnel(session_);
+  }
+  ~UnprovenTunnelMark() { engine_.clear_unproven_tunnel(session_); }
+  UnprovenTunnelMark(const UnprovenTunnelMark&) = delete;
+  UnprovenTunnelMark& operator=(const UnprovenTunnelMark&) = delete;
+
+ private:
+  Engine& engine_;
+  std::string session_;
+};
+
 }  // namespace
 
 asio::awaitable<AttemptOutcome> run_connection_attempt(Engine& engine, AttemptRequest request) {
@@ -225,6 +242,7 @@ asio::awaitable<AttemptOutcome> run_connection_attempt(Engine& engine, AttemptRe
 
   helper_protocol::AppSplit split{context.split_apps.value_or(std::vector<helper_protocol::SplitApp>{})};
   HelperRequest start = HelperRequest::start_with(context.payload, context.attempt_id, std::move(split));
+  const UnprovenTunnelMark unproven{engine, context.attempt_id};
   const HelperCallResult reply = co_await engine.call_helper(std::move(start));
   if (!reply) co_return AttemptOutcome::fatal(std::string(reply.error().code.text()), reply.error().detail);
   if (!reply->ok) co_return book_refused_start(engine, context, *reply);

@@ -2,12 +2,14 @@
 
 #include <glib.h>
 
+#include <condition_variable>
 #include <mutex>
 
 namespace zorv::shell {
 
 struct MainLoopQueue::Gate {
-  std::mutex mutex;  // guards open
+  std::mutex mutex;  // guards open and the ran marks of run_and_wait
+  std::condition_variable changed;  // open or a ran mark changed
   bool open = true;
 
   bool is_open() {
@@ -48,9 +50,23 @@ void MainLoopQueue::post(std::function<void()> work) const {
       new Item{std::move(work), gate_}, [](gpointer data) { delete static_cast<Item*>(data); });
 }
 
+bool MainLoopQueue::run_and_wait(std::function<void()> work) const {
+  auto ran = std::make_shared<bool>(false);
+  post([gate = gate_, ran, work = std::move(work)] {
+    work();
+    std::scoped_lock lock{gate->mutex};
+    *ran = true;
+    gate->changed.notify_all();
+  });
+  std::unique_lock lock{gate_->mutex};
+  gate_->changed.wait(lock, [&] { return *ran || !gate_->open; });
+  return *ran;
+}
+
 void MainLoopQueue::close() const {
   std::scoped_lock lock{gate_->mutex};
   gate_->open = false;
+  gate_->changed.notify_all();
 }
 
 }  // namespace zorv::shell

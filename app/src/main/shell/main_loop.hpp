@@ -18,6 +18,10 @@ class MainLoopQueue {
   // Any thread: runs `work` on the main loop later, or at once on the main thread while the loop
   // runs there. Once closed, `work` is dropped unrun.
   void post(std::function<void()> work) const;
+  // Any thread but the loop's own while it runs elsewhere: posts `work` and waits until it has run
+  // (true) or the queue closed first (false; it then never runs). The close ends the wait, so
+  // nothing on the main thread may wait for this caller while the queue is open.
+  bool run_and_wait(std::function<void()> work) const;
   // Main thread, when the window is destroyed: queued work no longer runs, later work is dropped.
   void close() const;
 

@@ -2,6 +2,9 @@
 
 #include <glib.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -41,6 +44,25 @@ TEST(MainLoopQueue, WorkRunsOnTheMainThreadOnlyAndNotAfterClose) {
   post_from_worker("posted after the close");
   run_pending_main_loop_work();
   EXPECT_EQ(runs, std::vector<std::string>{"first"});
+}
+
+// The listener's hand-off waits until the window has the line, or learns that it never will.
+TEST(MainLoopQueue, RunAndWaitEndsWhenTheWorkRanOrTheQueueClosed) {
+  const MainLoopQueue queue;
+  std::atomic<int> runs = 0;
+  auto waiting = std::async(std::launch::async, [&] { return queue.run_and_wait([&] { ++runs; }); });
+  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds{200}), std::future_status::timeout) << "ended before the work ran";
+  while (waiting.wait_for(std::chrono::milliseconds{0}) != std::future_status::ready) run_pending_main_loop_work();
+  EXPECT_TRUE(waiting.get());
+  EXPECT_EQ(runs, 1);
+
+  auto abandoned = std::async(std::launch::async, [&] { return queue.run_and_wait([&] { ++runs; }); });
+  std::this_thread::sleep_for(std::chrono::milliseconds{100});
+  queue.close();
+  EXPECT_FALSE(abandoned.get());
+  run_pending_main_loop_work();
+  EXPECT_EQ(runs, 1) << "work ran after the close";
+  EXPECT_FALSE(queue.run_and_wait([&] { ++runs; }));
 }
 
 }  // namespace

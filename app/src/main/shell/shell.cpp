@@ -33,16 +33,17 @@ void Shell::open() {
 
 void Shell::run() { gtk_main(); }
 
-void Shell::raise_window() {
-  main_loop_.post([this] {
+bool Shell::hand_over(const std::optional<startup::ImportRequest>& request) {
+  // One piece of work: the window comes forward and the page gets the link, or, once the window
+  // is gone, neither happens and the listener refuses the line.
+  std::optional<std::string> link_json;
+  if (request) link_json = startup::serialize_import_request(*request);
+  return main_loop_.run_and_wait([this, link_json = std::move(link_json)] {
     gtk_window_deiconify(window_);
     gtk_widget_show(GTK_WIDGET(window_));
     gtk_window_present(window_);
+    if (link_json) emit_event("open-link", *link_json);
   });
-}
-
-void Shell::open_link(const startup::ImportRequest& request) {
-  emit_event("open-link", startup::serialize_import_request(request));
 }
 
 void Shell::emit_event(const std::string& event, const std::string& payload_json) {

@@ -43,8 +43,7 @@ class Shell : public startup::LinkSink {
   WebKitWebView* view() const { return view_; }
 
   // LinkSink: called on the listener thread, carried out on the main loop.
-  void raise_window() override;
-  void open_link(const startup::ImportRequest& request) override;
+  bool hand_over(const std::optional<startup::ImportRequest>& request) override;
 
  private:
   void emit_event(const std::string& event, const std::string& payload_json);

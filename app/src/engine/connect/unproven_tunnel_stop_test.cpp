@@ -1,0 +1,109 @@
+#include "engine/connect/unproven_tunnel_stop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <tuple>
+
+#include "engine/connect/test_support.hpp"
+#include "engine/engine.hpp"
+
+namespace zorv::engine {
+namespace {
+
+using helper_protocol::HelperErrorCode;
+using helper_protocol::HelperState;
+using testing::FakeReply;
+using namespace test_support;
+
+// How far the connect got when the window closes.
+enum class UnprovenStage { kProbing, kConnected, kNoTraffic, kStartRefused };
+
+struct UnprovenCase {
+  std::string_view name;
+  UnprovenStage stage;
+  bool want_stop_sent;
+  HelperState want_daemon;
+};
+
+// The close stops the tunnel of an attempt whose probes are still out, and nothing else: not a
+// connected tunnel (it stays with the daemon for the next start to adopt), and no second stop after
+// an attempt that stopped its own or whose start was refused.
+TEST(UnprovenTunnelStop, AClosingWindowStopsOnlyTheTunnelOfAnAttemptStillProvingItself) {
+  const UnprovenCase cases[] = {
+      {"probes still out", UnprovenStage::kProbing, true, HelperState::kIdle},
+      {"connected", UnprovenStage::kConnected, false, HelperState::kRunning},
+      {"no traffic, stopped by the attempt", UnprovenStage::kNoTraffic, false, HelperState::kIdle},
+      {"start refused", UnprovenStage::kStartRefused, false, HelperState::kFailed},
+  };
+  for (const UnprovenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConnectBed s;
+    auto engine = s.engine_with([](store::StoreData& data, const store::VaultKey& key) {
+      data.records.push_back(user_record(key, "u1"));
+      data.selection = store::Selection::imported("u1");
+    });
+    std::future<void> connecting;
+    switch (c.stage) {
+      case UnprovenStage::kProbing:
+        // Every probe answers only after the close has been dealt with.
+        for (const auto& [host, path, status] : {std::tuple{"www.gstatic.com", "/generate_204", 204},
+                                                 std::tuple{"www.cloudflare.com", "/cdn-cgi/trace", 200},
+                                                 std::tuple{"www.apple.com", "/library/test/success.html", 200},
+                                                 std::tuple{"www.youtube.com", "/generate_204", 204}}) {
+          FakeReply slow = FakeReply::with(static_cast<std::uint16_t>(status));
+          slow.delay = std::chrono::milliseconds{1500};
+          s.bed.service(host).on("GET", path, slow);
+        }
+        connecting = std::async(std::launch::async, [&] { connect(s, *engine); });
+        ASSERT_TRUE(eventually([&] { return !start_requests(s.bed.helper()).empty(); }));
+        break;
+      case UnprovenStage::kConnected:
+        connect(s, *engine);
+        ASSERT_EQ(view_of(*engine).status, ConnectionStatus::kConnected);
+        break;
+      case UnprovenStage::kNoTraffic:
+        for (std::string_view probe : kProbeNames) s.fail_probe(probe);
+        connect(s, *engine);
+        ASSERT_EQ(view_of(*engine).error_code, "NO_TRAFFIC");
+        break;
+      case UnprovenStage::kStartRefused:
+        s.bed.helper().refuse_starts(std::pair{HelperErrorCode::kTunnelFailed, "no luck"});
+        connect(s, *engine);
+        ASSERT_EQ(view_of(*engine).status, ConnectionStatus::kFailed);
+        break;
+    }
+    ASSERT_EQ(start_requests(s.bed.helper()).size(), 1u);
+    const std::size_t calls_before = s.bed.helper().request_lines().size();
+
+    EXPECT_EQ(stop_unproven_tunnel(*engine), c.want_stop_sent);
+    const std::vector<std::string> commands = commands_sent(s.bed.helper());
+    EXPECT_EQ(commands.size(), calls_before + (c.want_stop_sent ? 1 : 0));
+    if (c.want_stop_sent) {
+      EXPECT_EQ(commands.back(), "stop");
+    }
+    EXPECT_EQ(s.bed.helper().status().state, c.want_daemon);
+    if (connecting.valid()) connecting.wait();
+  }
+}
+
+// A daemon that never answers the stop holds the close no longer than the stop's own time-outs.
+TEST(UnprovenTunnelStop, ASilentDaemonDoesNotHoldTheClose) {
+  ConnectBed s;
+  auto engine = s.engine_with([](store::StoreData&, const store::VaultKey&) {});
+  engine->set_unproven_tunnel("attempt-1");
+  s.bed.helper().script([](std::string_view) { return testing::HelperReply{.line = std::nullopt,
+                                                                          .delay = std::chrono::milliseconds{0},
+                                                                          .hold_open = true,
+                                                                          .piece_bytes = 0,
+                                                                          .piece_gap = std::chrono::milliseconds{0}}; });
+  auto sent = std::async(std::launch::async, [&] {
+    return stop_unproven_tunnel(*engine, {.receive = std::chrono::milliseconds{200}, .send = std::chrono::milliseconds{200}});
+  });
+  ASSERT_EQ(sent.wait_for(std::chrono::seconds{10}), std::future_status::ready) << "the close waits for the daemon";
+  EXPECT_TRUE(sent.get());
+  EXPECT_EQ(commands_sent(s.bed.helper()), std::vector<std::string>{"stop"});
+}
+
+}  // namespace
+}  // namespace zorv::engine

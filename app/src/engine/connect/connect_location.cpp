@@ -105,7 +105,7 @@ void stop_walk(Engine& engine, const LocationWalk& walk, const WalkState& state,
       FailureStreak& streak = stored.data.failure_streak;
       const std::uint32_t count = streak.location == key ? streak.count + 1 : 1;
       streak = count >= kPromptAfterFailures ? FailureStreak{} : FailureStreak{key, count};
-      (void)store::save_store(stored);
+      store::save_store_keeping_changes(stored);
       return count >= kPromptAfterFailures;
     });
     if (prompt_due) set_prompt(engine, kPromptRepeatedFailures, key, location_name(engine, policy, key));

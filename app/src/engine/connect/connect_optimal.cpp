@@ -115,8 +115,7 @@ bool replace_selection_if_unchanged(Engine& engine, const store::Selection& expe
   return engine.with_store([&](store::StoreState& state) {
     if (state.data.selection != expected) return false;
     state.data.selection = std::move(next);
-    // A failed save keeps the selection in memory; the next save writes it.
-    if (save) (void)store::save_store(state);
+    if (save) store::save_store_keeping_changes(state);
     return true;
   });
 }

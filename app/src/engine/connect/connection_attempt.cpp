@@ -179,7 +179,7 @@ AttemptOutcome book_success(Engine& engine, const AttemptContext& context, std::
         .first_traffic_ms = first_inbound_byte_ms,
         .connected_at = now,
     };
-    (void)store::save_store(state);
+    store::save_store_keeping_changes(state);
   });
   engine.with_traffic_check([&](TrafficCheck& check) {
     check.last_bytes.reset();

@@ -66,7 +66,7 @@ void end_session_with_failure(Engine& engine, const ConfigRecord& record, const 
     end.disconnect = booking.disconnect;
     end.failure = booking.failure;
     queue_session_result(state.data, record, end);
-    (void)store::save_store(state);
+    store::save_store_keeping_changes(state);
   });
 }
 
@@ -97,7 +97,7 @@ void end_active_session(Engine& engine, DisconnectReason disconnect, std::option
       end.failure = failure;
       queue_session_result(state.data, *record, end);
     }
-    (void)store::save_store(state);
+    store::save_store_keeping_changes(state);
   });
 }
 

@@ -49,8 +49,7 @@ asio::awaitable<void> watch_running_tunnel(Engine& engine, const helper_protocol
                                            bool save_store) {
   record_session_traffic(engine, status);
   if (save_store) {
-    // A failed save is repeated in full by the next one.
-    engine.with_store([](store::StoreState& state) { (void)store::save_store(state); });
+    engine.with_store([](store::StoreState& state) { store::save_store_keeping_changes(state); });
   }
   copy_counters_to_view(engine, status);
   co_await check_tunnel_traffic(engine, status);

@@ -8,6 +8,7 @@
 #include "engine/engine.hpp"
 #include "engine/connect/location_pass.hpp"
 #include "engine/location_views.hpp"
+#include "engine/network_link.hpp"
 #include "engine/selection_policy_refresh.hpp"
 #include "store/stored_records.hpp"
 
@@ -153,10 +154,14 @@ asio::awaitable<void> connect_location(Engine& engine, LocationWalk walk) {
       co_return;
     }
     const std::int64_t now = engine.current_time_ms();
+    // Read before the store lock, which the page's snapshot waits on. A key that cannot be derived
+    // (out of memory) leaves the pass on the empty profile id.
+    NetworkProfile profile;
+    if (auto detected = detect_network_profile(engine.paths(), engine.vault_key())) profile = std::move(*detected);
     std::optional<selection::ConfigCandidate> chosen;
     // The choice opens payloads of the stored records, so it is made under the pass's lock.
     const LocationPass pass = engine.with_store([&](const store::StoreState& s) {
-      LocationPass built = build_location_pass(s.data, engine.vault_key(), engine.paths(), state.tried, now);
+      LocationPass built = build_location_pass(s.data, std::move(profile), state.tried, now);
       if (built.excluded.size() <= kMaxExcluded) {
         chosen = pick_pass_candidate(built, s.data, engine.vault_key(), candidate_filter(walk), now);
       }

@@ -161,7 +161,7 @@ void update_subscription(Engine& engine, const nlohmann::json& user) {
   store::Subscription subscription{text_or_none("subscription"), text_or_none("subscriptionEndsAt")};
   engine.with_store([&](store::StoreState& state) {
     state.data.subscription = std::move(subscription);
-    (void)store::save_store(state);
+    store::save_store_keeping_changes(state);
   });
 }
 
@@ -169,7 +169,7 @@ void set_managed_access_denied(Engine& engine) {
   engine.with_store([](store::StoreState& state) {
     if (state.data.managed_access_denied) return;
     state.data.managed_access_denied = true;
-    (void)store::save_store(state);
+    store::save_store_keeping_changes(state);
   });
 }
 

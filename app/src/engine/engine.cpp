@@ -105,6 +105,10 @@ void Engine::set_helper_protocol_version(std::optional<std::uint32_t> version) {
   helper_protocol_version_ = version;
 }
 
+void Engine::set_connection_failed(ConnectionCode code, std::string_view message) {
+  set_connection_failed_owned(code_text(code), std::string(message));
+}
+
 void Engine::set_connection_failed(std::string_view code, std::string_view message) {
   set_connection_failed_owned(code, std::string(message));
 }

@@ -27,6 +27,7 @@
 #include "apps/split_recommendation.hpp"
 #include "async_clock.hpp"
 #include "engine/async_mutex.hpp"
+#include "engine/connection_code.hpp"
 #include "engine/connection_view.hpp"
 #include "engine/helper_client.hpp"
 #include "engine/latency_cache.hpp"
@@ -218,7 +219,9 @@ class Engine final : public std::enable_shared_from_this<Engine>, public Optimal
   // Clears it only while it names `session`: a newer attempt's stays.
   void clear_unproven_tunnel(std::string_view session);
 
-  // The failed state: status, code and message; every other field of the view absent.
+  // The failed state: status, code and message; every other field of the view absent. A code as
+  // text is one received (the daemon's, an attempt's) and passed on unchanged.
+  void set_connection_failed(ConnectionCode code, std::string_view message);
   void set_connection_failed(std::string_view code, std::string_view message);
   void set_connection_failed_owned(std::string_view code, std::string message);
   void clear_prompt();

@@ -57,7 +57,7 @@ asio::awaitable<void> refresh_policy_document(Engine& engine) {
   engine.with_store([&engine, &reply](store::StoreState& state) {
     state.data.selection_policy = std::move(reply->body);
     state.data.selection_policy_at = engine.current_time_ms();
-    (void)store::save_store(state);
+    store::save_store_keeping_changes(state);
   });
 }
 
@@ -90,7 +90,7 @@ asio::awaitable<void> refresh_selection_hint(Engine& engine, store::NetworkType 
       state.data.hysteria2_first_at = now;
       state.data.hysteria2_first_network = type;
     }
-    (void)store::save_store(state);
+    store::save_store_keeping_changes(state);
   });
 }
 

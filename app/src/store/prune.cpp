@@ -35,7 +35,7 @@ void prune_unopenable_records(StoreState& state, const VaultKey& key) {
 
   std::erase_if(records, is_dropped);
   state.data.catalog_synced_at.reset();
-  (void)save_store(state);
+  save_store_keeping_changes(state);
 }
 
 }  // namespace zorv::store

@@ -55,4 +55,10 @@ Status save_store(StoreState& state) {
   return {};
 }
 
+void save_store_keeping_changes(StoreState& state) {
+  // Ignored on purpose: the data under the store lock already holds the change, and the next save
+  // carries it. There is no one to tell and nothing to roll back.
+  (void)save_store(state);
+}
+
 }  // namespace zorv::store

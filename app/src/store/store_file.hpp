@@ -28,6 +28,11 @@ StoreState load_store(const std::filesystem::path& data_dir);
 // in-memory data keeps the change; the error carries the code "STORE_FAILED".
 Status save_store(StoreState& state);
 
+// The save of a change nobody answers for (a refresh, a counter, a queued report): a failed save
+// loses nothing, since the change stays in memory and the next save of any change writes it too.
+// A save whose failure the page must see calls save_store and looks at its result.
+void save_store_keeping_changes(StoreState& state);
+
 // The file's bytes, or an error: "NOT_FOUND" when there is no file, "UNREADABLE" otherwise.
 Result<std::string> read_store_file(const std::filesystem::path& path);
 

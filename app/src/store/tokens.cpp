@@ -30,7 +30,7 @@ void save_token(StoreState& state, const VaultKey& key, std::string_view name, s
   } else {
     state.data.tokens.erase(std::string(name));
   }
-  (void)save_store(state);
+  save_store_keeping_changes(state);
 }
 
 }  // namespace zorv::store

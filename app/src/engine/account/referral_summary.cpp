@@ -22,7 +22,7 @@ asio::awaitable<std::optional<store::ReferralSummary>> fetch_referral_summary(En
     const store::ReferralSummary summary = services::read_referral_summary(*reply);
     engine.with_store([&](store::StoreState& state) {
       state.data.referral = summary;
-      (void)store::save_store(state);
+      store::save_store_keeping_changes(state);
     });
     co_return summary;
   }

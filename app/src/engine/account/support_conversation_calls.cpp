@@ -48,7 +48,7 @@ asio::awaitable<Result<services::SupportConversation, api::ServiceFailure>> send
 
   engine.with_store([&](store::StoreState& state) {
     services::merge_support_inbox(state.data.support, {*message}, false);
-    (void)store::save_store(state);
+    store::save_store_keeping_changes(state);
   });
   co_return build_support_conversation(engine);
 }
@@ -59,7 +59,7 @@ asio::awaitable<services::SupportConversation> mark_support_read(Engine& engine)
     const std::int64_t marker = services::highest_support_reply_id(inbox);
     if (marker <= inbox.read_up_to_id) return std::optional<std::int64_t>{};
     inbox.read_up_to_id = marker;
-    (void)store::save_store(state);
+    store::save_store_keeping_changes(state);
     return std::optional{marker};
   });
   if (raised) {

@@ -70,7 +70,7 @@ asio::awaitable<void> refresh_support_messages(Engine& engine, bool on_demand) {
     } else {
       inbox.load_failed = true;
     }
-    (void)store::save_store(state);
+    store::save_store_keeping_changes(state);
   });
 }
 

@@ -38,7 +38,7 @@ asio::awaitable<std::vector<store::TelegramProxy>> load_telegram_proxies(Engine&
   engine.with_store([&](store::StoreState& state) {
     state.data.telegram_proxies = fetched;
     state.data.telegram_proxies_at = engine.current_time_ms();
-    (void)store::save_store(state);
+    store::save_store_keeping_changes(state);
   });
   co_return fetched;
 }

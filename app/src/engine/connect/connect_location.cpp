@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <utility>
 
+#include "api/service_failure.hpp"
 #include "engine/refresh/catalog_sync.hpp"
 #include "engine/connect/connection_attempt.hpp"
+#include "engine/connection_code.hpp"
 #include "engine/engine.hpp"
 #include "engine/connect/location_pass.hpp"
 #include "engine/location_views.hpp"
+#include "engine/network_link.hpp"
 #include "engine/selection_policy_refresh.hpp"
 #include "store/stored_records.hpp"
 
@@ -17,7 +20,6 @@ namespace {
 constexpr std::size_t kMaxExcluded = 3;
 constexpr std::int64_t kWalkBudgetMs = 120'000;
 constexpr std::uint32_t kPromptAfterFailures = 3;
-constexpr std::string_view kNoSubscription = "NO_ACTIVE_SUBSCRIPTION";
 constexpr std::string_view kNoSubscriptionMessage = "subscription is not active";
 
 struct Failure {
@@ -61,7 +63,7 @@ bool stop_at_switched_off_location(Engine& engine, const LocationWalk& walk,
   }
   if (engine.with_store([](const store::StoreState& state) { return state.data.managed_access_denied; })) return false;
   set_prompt(engine, kPromptServerDisabled, *walk.location_key, location_name(engine, policy, *walk.location_key));
-  engine.set_connection_failed("LOCATION_DISABLED", "location is switched off");
+  engine.set_connection_failed(ConnectionCode::kLocationDisabled, "location is switched off");
   return true;
 }
 
@@ -97,15 +99,17 @@ void stop_walk(Engine& engine, const LocationWalk& walk, const WalkState& state,
                const std::optional<selection::SelectionPolicy>& policy) {
   if (is_superseded(engine, walk)) return;
   Failure failure = state.last_failure.value_or(
-      walk.location_key ? Failure{"NO_CONFIG_FOR_LOCATION", "no usable configuration for this location"}
-                        : Failure{"NO_CONFIG", "no usable configuration"});
+      walk.location_key
+          ? Failure{std::string(code_text(ConnectionCode::kNoConfigForLocation)),
+                    "no usable configuration for this location"}
+          : Failure{std::string(code_text(ConnectionCode::kNoConfig)), "no usable configuration"});
   if (state.attempts > 0 && walk.location_key) {
     const std::string& key = *walk.location_key;
     const bool prompt_due = engine.with_store([&](store::StoreState& stored) {
       FailureStreak& streak = stored.data.failure_streak;
       const std::uint32_t count = streak.location == key ? streak.count + 1 : 1;
       streak = count >= kPromptAfterFailures ? FailureStreak{} : FailureStreak{key, count};
-      (void)store::save_store(stored);
+      store::save_store_keeping_changes(stored);
       return count >= kPromptAfterFailures;
     });
     if (prompt_due) set_prompt(engine, kPromptRepeatedFailures, key, location_name(engine, policy, key));
@@ -123,15 +127,16 @@ asio::awaitable<SyncStep> sync_when_empty(Engine& engine, const LocationWalk& wa
   engine.with_view([](ConnectionView& view) { view.name.reset(); });
   const CatalogSyncResult synced = co_await run_catalog_sync(engine);
   if (synced || is_superseded(engine, walk)) co_return SyncStep::kNextPass;
-  if (synced.error().code == kNoSubscription) {
-    engine.set_connection_failed(kNoSubscription, kNoSubscriptionMessage);
+  if (synced.error().code == api::code_text(api::ServiceCode::kNoActiveSubscription)) {
+    engine.set_connection_failed(ConnectionCode::kNoActiveSubscription, kNoSubscriptionMessage);
     co_return SyncStep::kEnd;
   }
   const bool any_managed = std::ranges::any_of(pass.candidates, [](const selection::ConfigCandidate& c) {
     return c.origin == RecordOrigin::kZorvManaged;
   });
   if (state.attempts == 0 && !any_managed) {
-    engine.set_connection_failed("API_UNAVAILABLE", "no saved configurations and the Zorv API is unreachable");
+    engine.set_connection_failed(ConnectionCode::kApiUnavailable,
+                                 "no saved configurations and the Zorv API is unreachable");
     co_return SyncStep::kEnd;
   }
   co_return SyncStep::kNextPass;
@@ -149,14 +154,18 @@ asio::awaitable<void> connect_location(Engine& engine, LocationWalk walk) {
     if (is_superseded(engine, walk)) co_return;
     // Denied access is the subscription's end, whatever the stored configurations say.
     if (engine.with_store([](const store::StoreState& s) { return s.data.managed_access_denied; })) {
-      engine.set_connection_failed(kNoSubscription, kNoSubscriptionMessage);
+      engine.set_connection_failed(ConnectionCode::kNoActiveSubscription, kNoSubscriptionMessage);
       co_return;
     }
     const std::int64_t now = engine.current_time_ms();
+    // Read before the store lock, which the page's snapshot waits on. A key that cannot be derived
+    // (out of memory) leaves the pass on the empty profile id.
+    NetworkProfile profile;
+    if (auto detected = detect_network_profile(engine.paths(), engine.vault_key())) profile = std::move(*detected);
     std::optional<selection::ConfigCandidate> chosen;
     // The choice opens payloads of the stored records, so it is made under the pass's lock.
     const LocationPass pass = engine.with_store([&](const store::StoreState& s) {
-      LocationPass built = build_location_pass(s.data, engine.vault_key(), engine.paths(), state.tried, now);
+      LocationPass built = build_location_pass(s.data, std::move(profile), state.tried, now);
       if (built.excluded.size() <= kMaxExcluded) {
         chosen = pick_pass_candidate(built, s.data, engine.vault_key(), candidate_filter(walk), now);
       }

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "engine/connect/connection_attempt.hpp"
+#include "engine/connection_code.hpp"
 #include "engine/engine.hpp"
 #include "engine/connect/optimal_try_order.hpp"
 #include "engine/refresh/server_list_refresh.hpp"
@@ -12,7 +13,6 @@
 namespace zorv::engine {
 namespace {
 
-constexpr std::string_view kNoSubscriptionCode = "NO_ACTIVE_SUBSCRIPTION";
 constexpr std::string_view kNoSubscriptionMessage = "subscription is not active";
 
 struct Failure {
@@ -44,7 +44,7 @@ void fail_walk(Engine& engine, std::uint64_t generation, std::optional<Failure> 
   if (last) {
     engine.set_connection_failed_owned(last->code, std::move(last->message));
   } else {
-    engine.set_connection_failed(kNoConfigForLocationCode, kLocationUnavailableMessage);
+    engine.set_connection_failed(ConnectionCode::kNoConfigForLocation, kLocationUnavailableMessage);
   }
 }
 
@@ -61,7 +61,7 @@ asio::awaitable<std::optional<OptimalSuccess>> run_optimal_walk(Engine& engine, 
   while (true) {
     if (engine.connect_generation() != walk.generation) co_return std::nullopt;
     if (is_access_denied(engine)) {
-      engine.set_connection_failed(kNoSubscriptionCode, kNoSubscriptionMessage);
+      engine.set_connection_failed(ConnectionCode::kNoActiveSubscription, kNoSubscriptionMessage);
       co_return std::nullopt;
     }
     std::optional<std::string> rank_key = key;
@@ -115,8 +115,7 @@ bool replace_selection_if_unchanged(Engine& engine, const store::Selection& expe
   return engine.with_store([&](store::StoreState& state) {
     if (state.data.selection != expected) return false;
     state.data.selection = std::move(next);
-    // A failed save keeps the selection in memory; the next save writes it.
-    if (save) (void)store::save_store(state);
+    if (save) store::save_store_keeping_changes(state);
     return true;
   });
 }

@@ -21,7 +21,6 @@ class Engine;
 
 inline constexpr std::int64_t kOptimalWalkBudgetMs = 30'000;
 inline constexpr std::int64_t kOptimalAttemptBudgetMs = 10'000;
-inline constexpr std::string_view kNoConfigForLocationCode = "NO_CONFIG_FOR_LOCATION";
 inline constexpr std::string_view kLocationUnavailableMessage = "location is unavailable";
 
 struct OptimalWalk {

@@ -7,6 +7,7 @@
 #include "engine/connect/connect_location.hpp"
 #include "engine/connect/connect_optimal.hpp"
 #include "engine/connect/connection_attempt.hpp"
+#include "engine/connection_code.hpp"
 #include "engine/engine.hpp"
 #include "engine/location_views.hpp"
 #include "engine/network_link.hpp"
@@ -45,7 +46,7 @@ asio::awaitable<bool> check_helper(Engine& engine, std::uint64_t generation) {
       return apps::collect_helper_split_apps(state.data.app_split).has_value();
     });
     if (splits) {
-      engine.set_connection_failed("HELPER_OUTDATED", kHelperOutdatedMessage);
+      engine.set_connection_failed(ConnectionCode::kHelperOutdated, kHelperOutdatedMessage);
       co_return false;
     }
   }
@@ -84,7 +85,7 @@ asio::awaitable<void> connect_location_selection(Engine& engine, const std::stri
     return found;
   });
   if (!match) {
-    engine.set_connection_failed("NO_CONFIG_FOR_LOCATION", "location is gone");
+    engine.set_connection_failed(ConnectionCode::kNoConfigForLocation, "location is gone");
   } else if (match->from_server_list) {
     OptimalWalk walk{match->key, {}, trigger, generation};
     co_await connect_optimal(engine, std::move(walk));
@@ -110,7 +111,7 @@ asio::awaitable<void> connect_imported_selection(Engine& engine, const std::stri
     return resolve_location_key(state.data, build_location_list(state.data, policy, context), id);
   });
   if (!stored) {
-    engine.set_connection_failed("IMPORTED_CONFIG_MISSING", "selected key is gone");
+    engine.set_connection_failed(ConnectionCode::kImportedConfigMissing, "selected key is gone");
   } else if (key) {
     OptimalWalk walk{*key, {}, trigger, generation};
     co_await connect_optimal(engine, std::move(walk));
@@ -142,7 +143,7 @@ asio::awaitable<void> connect_selection(Engine& engine, ConnectTrigger trigger, 
 
   const bool online = read_link_state(engine.paths());
   if (!online) {
-    engine.set_connection_failed("NO_INTERNET", kNoInternetMessage);
+    engine.set_connection_failed(ConnectionCode::kNoInternet, kNoInternetMessage);
   } else if (co_await check_helper(engine, generation)) {
     const store::Selection selection =
         engine.with_store([](const store::StoreState& state) { return state.data.selection; });

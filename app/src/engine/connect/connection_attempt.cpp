@@ -28,8 +28,6 @@ using helper_protocol::HelperResponse;
 
 constexpr std::int64_t kAuthRejectionMs = 3'600'000;
 constexpr std::string_view kAuthRejectedClass = "auth_rejected";
-constexpr std::string_view kTunnelBusy = "TUNNEL_BUSY";
-constexpr std::string_view kTunnelFailed = "TUNNEL_FAILED";
 
 // What one attempt learned before it asked the daemon, for its bookkeeping afterwards.
 struct AttemptContext {
@@ -80,7 +78,9 @@ nlohmann::json start_attempt_report(Engine& engine, const AttemptContext& contex
 
 // DNS_FAILURE and the configuration's own faults are the engine's; the rest the tunnel's.
 std::string_view start_failure_label(std::string_view code) {
-  return code == "DNS_FAILURE" || code.starts_with("CONFIG_") ? "engine_failed" : "tunnel_failed";
+  const std::optional<ConnectionCode> known = connection_code_from_text(code);
+  const bool is_engines = known && (*known == ConnectionCode::kDnsFailure || is_configuration_fault(*known));
+  return is_engines ? "engine_failed" : "tunnel_failed";
 }
 
 // Steps before the daemon is asked: the record and its payload, its place in the lists, the
@@ -92,11 +92,13 @@ std::variant<AttemptContext, AttemptOutcome> prepare_attempt(Engine& engine, Att
   std::optional<AttemptOutcome> refused = engine.with_store([&](const store::StoreState& state) {
     const ConfigRecord* found = store::find_record(state.data.records, request.config_id);
     if (found == nullptr) {
-      return std::optional(AttemptOutcome::failed("CONFIG_INVALID", std::string(kConfigVanishedMessage)));
+      return std::optional(AttemptOutcome::failed(ConnectionCode::kConfigInvalid, std::string(kConfigVanishedMessage)));
     }
     context.record = *found;
     auto payload = store::open_config_payload(engine.vault_key(), context.record);
-    if (!payload) return std::optional(AttemptOutcome::failed("CONFIG_INVALID", std::string(kConfigSealedMessage)));
+    if (!payload) {
+      return std::optional(AttemptOutcome::failed(ConnectionCode::kConfigInvalid, std::string(kConfigSealedMessage)));
+    }
     context.payload = std::move(*payload);
     context.in_zorv_list = attempts::is_in_zorv_list(state.data, context.record);
     for (const LocationEntry& entry : build_location_list(state.data, policy, location_context)) {
@@ -132,9 +134,11 @@ std::variant<AttemptContext, AttemptOutcome> prepare_attempt(Engine& engine, Att
 }
 
 AttemptOutcome book_refused_start(Engine& engine, const AttemptContext& context, const HelperResponse& reply) {
-  std::string code = reply.error_code.value_or(std::string(kTunnelFailed));
+  std::string code = received_code_or(reply.error_code, ConnectionCode::kTunnelFailed);
   std::string message = reply.error.value_or(std::string());
-  if (code == kTunnelBusy) return AttemptOutcome::fatal(std::move(code), std::move(message));
+  if (connection_code_from_text(code) == ConnectionCode::kTunnelBusy) {
+    return AttemptOutcome::fatal(std::move(code), std::move(message));
+  }
   if (attempts::classify_engine_error(message) == kAuthRejectedClass) {
     const std::int64_t until = engine.current_time_ms() + kAuthRejectionMs;
     engine.with_store(
@@ -179,7 +183,7 @@ AttemptOutcome book_success(Engine& engine, const AttemptContext& context, std::
         .first_traffic_ms = first_inbound_byte_ms,
         .connected_at = now,
     };
-    (void)store::save_store(state);
+    store::save_store_keeping_changes(state);
   });
   engine.with_traffic_check([&](TrafficCheck& check) {
     check.last_bytes.reset();
@@ -201,7 +205,7 @@ asio::awaitable<AttemptOutcome> book_no_traffic(Engine& engine, const AttemptCon
   std::optional<std::string> engine_error;
   if (stopped && stopped->status && stopped->status->error) engine_error = stopped->status->error;
   end_session_with_failure(engine, context.record, context.profile, context.attempt_id, context.started_at,
-                           tunnel_ready_ms, "NO_TRAFFIC");
+                           tunnel_ready_ms, code_text(ConnectionCode::kNoTraffic));
   queue_attempt_record(engine, start_attempt_report(engine, context,
                                                     {.result = "no_traffic",
                                                      .phase = "traffic_probe",
@@ -210,7 +214,7 @@ asio::awaitable<AttemptOutcome> book_no_traffic(Engine& engine, const AttemptCon
                                                      .probes = std::move(probes),
                                                      .engine_error = std::move(engine_error)}));
   engine.spawn_with_self(upload_attempts_on_no_traffic);
-  co_return AttemptOutcome::failed("NO_TRAFFIC", std::string(kNoTrafficMessage));
+  co_return AttemptOutcome::failed(ConnectionCode::kNoTraffic, std::string(kNoTrafficMessage));
 }
 
 // From the start request until the attempt is connected or over, its tunnel is the one a closing

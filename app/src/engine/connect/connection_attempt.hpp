@@ -9,6 +9,7 @@
 
 #include <asio/awaitable.hpp>
 
+#include "engine/connection_code.hpp"
 #include "engine/connection_view.hpp"
 
 namespace zorv::engine {
@@ -33,6 +34,9 @@ struct AttemptOutcome {
   static AttemptOutcome done() { return {}; }
   static AttemptOutcome failed(std::string code, std::string message) {
     return {Kind::kFailed, std::move(code), std::move(message)};
+  }
+  static AttemptOutcome failed(ConnectionCode code, std::string message) {
+    return failed(std::string(code_text(code)), std::move(message));
   }
   static AttemptOutcome fatal(std::string code, std::string message) {
     return {Kind::kFatal, std::move(code), std::move(message)};

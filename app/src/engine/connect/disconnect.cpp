@@ -1,5 +1,6 @@
 #include "engine/connect/disconnect.hpp"
 
+#include "engine/connection_code.hpp"
 #include "engine/engine.hpp"
 #include "engine/connect/session_endings.hpp"
 #include "engine/reports/session_results_flush.hpp"
@@ -7,8 +8,6 @@
 
 namespace zorv::engine {
 namespace {
-
-constexpr std::string_view kTunnelFailed = "TUNNEL_FAILED";
 
 // A refused stop, or one after which the daemon still runs a tunnel, has not disconnected.
 bool is_stopped(const helper_protocol::HelperResponse& reply) {
@@ -31,7 +30,7 @@ asio::awaitable<void> disconnect_tunnel(Engine& engine) {
   if (!stopped) {
     engine.set_connection_failed_owned(stopped.error().code.text(), stopped.error().detail);
   } else if (!is_stopped(*stopped)) {
-    engine.set_connection_failed_owned(stopped->error_code.value_or(std::string(kTunnelFailed)),
+    engine.set_connection_failed_owned(received_code_or(stopped->error_code, ConnectionCode::kTunnelFailed),
                                        stopped->error.value_or(std::string()));
   } else {
     engine.with_view([](ConnectionView& view) { view = ConnectionView{}; });

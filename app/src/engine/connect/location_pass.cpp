@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "engine/connect/location_choice.hpp"
-#include "engine/network_link.hpp"
 #include "mapper/map_envelope.hpp"
 #include "store/sealed_payload.hpp"
 #include "store/stored_records.hpp"
@@ -51,12 +50,10 @@ bool payload_opens_and_maps(const ConfigRecord& record, const store::VaultKey& k
   return payload && !mapper::try_map_envelope(*payload);
 }
 
-LocationPass build_location_pass(const store::StoreData& data, const store::VaultKey& key,
-                                 const sys::SystemPaths& paths, const std::vector<TriedConfig>& tried,
-                                 std::int64_t now) {
+LocationPass build_location_pass(const store::StoreData& data, NetworkProfile profile,
+                                 const std::vector<TriedConfig>& tried, std::int64_t now) {
   LocationPass pass;
-  // A key that cannot be derived (out of memory) leaves the pass on the empty profile id.
-  if (auto profile = detect_network_profile(paths, key)) pass.profile = std::move(*profile);
+  pass.profile = std::move(profile);
   if (const auto it = data.stats.find(pass.profile.id); it != data.stats.end()) pass.stats = it->second;
   pass.hysteria2_first = hysteria2_first_nodes(data, pass.profile.network_type, now);
   pass.excluded = still_excluded(data, tried);

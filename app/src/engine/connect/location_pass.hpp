@@ -13,7 +13,6 @@
 #include "select/stats.hpp"
 #include "store/store_data.hpp"
 #include "store/vault_key.hpp"
-#include "sys/system_paths.hpp"
 
 namespace zorv::engine {
 
@@ -51,11 +50,12 @@ bool is_usable_by_record(const ConfigRecord& record, const store::StoreData& dat
 // The rest of a usable configuration: its payload opens and maps.
 bool payload_opens_and_maps(const ConfigRecord& record, const store::VaultKey& key);
 
-// The caller holds the store lock. The candidates' usable flag is what their records say; their
-// payloads are left to pick_pass_candidate, which opens only those the choice needs.
-LocationPass build_location_pass(const store::StoreData& data, const store::VaultKey& key,
-                                 const sys::SystemPaths& paths, const std::vector<TriedConfig>& tried,
-                                 std::int64_t now);
+// The caller holds the store lock and detected `profile` before taking it: the detection reads
+// /proc and /sys, and the page's snapshot waits on that lock. The candidates' usable flag is what
+// their records say; their payloads are left to pick_pass_candidate, which opens only those the
+// choice needs.
+LocationPass build_location_pass(const store::StoreData& data, NetworkProfile profile,
+                                 const std::vector<TriedConfig>& tried, std::int64_t now);
 
 // The candidate the pass attempts (before any hysteria2-first substitute), or none: the choice
 // over the usable candidates that `filter` (its excluded ids and now taken from the pass) and the

@@ -10,7 +10,6 @@
 #include "engine/connect/location_choice.hpp"
 #include "engine/connect/location_pass.hpp"
 #include "store/sealed_payload.hpp"
-#include "testing/temp_root.hpp"
 
 namespace zorv::engine {
 namespace {
@@ -233,13 +232,11 @@ TEST(LocationPick, StoredRecordsChooseAsWhenEveryPayloadWasOpened) {
         {"y", Protocol::kXray, "2", 5, Payload::kMaps}},
        {}, "y", "y"},
   };
-  const testing::TempRoot root;
-  const sys::SystemPaths paths = sys::SystemPaths::under(root.path());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     store::StoreData data;
     for (const Row& row : c.rows) data.records.push_back(record(row));
-    LocationPass pass = build_location_pass(data, key, paths, c.tried, kNow);
+    LocationPass pass = build_location_pass(data, NetworkProfile{}, c.tried, kNow);
     pass.profile.network_type = store::NetworkType::kCellular;
     pass.hysteria2_first = {"node-1"};
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "engine/connection_code.hpp"
 #include "engine/engine.hpp"
 #include "select/connect_failure.hpp"
 
@@ -35,10 +36,11 @@ void queue_session_result(store::StoreData& data, const ConfigRecord& record, co
 }  // namespace
 
 FailureBooking book_failure_code(std::string_view code) {
-  if (code == "NO_TRAFFIC") return {DisconnectReason::kNoTraffic, FailureReason::kNoTraffic, true};
-  if (code == "DNS_FAILURE") return {DisconnectReason::kDnsFailure, FailureReason::kDnsFailure, true};
-  if (code == "TUNNEL_DIED") return {DisconnectReason::kTunnelDied, FailureReason::kTunnelDied, true};
-  if (code == "CONFIG_INVALID" || code == "CONFIG_UNSUPPORTED") {
+  const std::optional<ConnectionCode> known = connection_code_from_text(code);
+  if (known == ConnectionCode::kNoTraffic) return {DisconnectReason::kNoTraffic, FailureReason::kNoTraffic, true};
+  if (known == ConnectionCode::kDnsFailure) return {DisconnectReason::kDnsFailure, FailureReason::kDnsFailure, true};
+  if (known == ConnectionCode::kTunnelDied) return {DisconnectReason::kTunnelDied, FailureReason::kTunnelDied, true};
+  if (known && is_configuration_fault(*known)) {
     return {DisconnectReason::kTunnelFailed, FailureReason::kConfigInvalid, false};
   }
   return {DisconnectReason::kTunnelFailed, FailureReason::kTunnelFailed, true};
@@ -66,7 +68,7 @@ void end_session_with_failure(Engine& engine, const ConfigRecord& record, const 
     end.disconnect = booking.disconnect;
     end.failure = booking.failure;
     queue_session_result(state.data, record, end);
-    (void)store::save_store(state);
+    store::save_store_keeping_changes(state);
   });
 }
 
@@ -97,7 +99,7 @@ void end_active_session(Engine& engine, DisconnectReason disconnect, std::option
       end.failure = failure;
       queue_session_result(state.data, *record, end);
     }
-    (void)store::save_store(state);
+    store::save_store_keeping_changes(state);
   });
 }
 

@@ -42,8 +42,7 @@ asio::awaitable<void> probe_and_mark(std::shared_ptr<Engine> engine, const std::
   const std::int64_t now = engine->current_time_ms();
   engine->with_store([&](store::StoreState& state) {
     mark_site_result(state.data.site_marks[site_mark_key(profile->id, node)], passed, total, now);
-    // A failed save keeps the mark in memory; the next save writes it.
-    (void)store::save_store(state);
+    store::save_store_keeping_changes(state);
   });
 }
 

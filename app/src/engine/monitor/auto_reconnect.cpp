@@ -4,6 +4,7 @@
 
 #include "engine/connect/connect_optimal.hpp"
 #include "engine/connect/connect_selection.hpp"
+#include "engine/connection_code.hpp"
 #include "engine/engine.hpp"
 #include "engine/location_list.hpp"
 #include "engine/selection_policy_refresh.hpp"
@@ -87,7 +88,7 @@ asio::awaitable<void> switch_on_no_traffic(std::shared_ptr<Engine> engine, std::
   if (engine->connect_generation() != generation) co_return;
   end_active_session(*engine, attempts::DisconnectReason::kNoTraffic, attempts::FailureReason::kNoTraffic);
   if (!dead.location_key || !dead.is_from_own_list) {
-    engine->set_connection_failed(kNoTrafficCode, kNoTrafficSwitchMessage);
+    engine->set_connection_failed(ConnectionCode::kNoTraffic, kNoTrafficSwitchMessage);
     co_return;
   }
   OptimalWalk walk{.location_key = *dead.location_key,

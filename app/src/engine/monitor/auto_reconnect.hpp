@@ -23,7 +23,6 @@ inline constexpr std::chrono::seconds kReconnectDelays[] = {std::chrono::seconds
                                                             std::chrono::seconds{15}};
 inline constexpr std::int64_t kReconnectWindowMs = 300'000;
 inline constexpr std::size_t kMaxReconnectsInWindow = 3;
-inline constexpr std::string_view kNoTrafficCode = "NO_TRAFFIC";
 inline constexpr std::string_view kNoTrafficSwitchMessage = "the server does not pass traffic";
 
 // Takes a slot of the shared window (3 automatic connects per 300000 ms) at now; false when full.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/monitor/auto_reconnect.hpp"
+#include "engine/connection_code.hpp"
 #include "engine/engine.hpp"
 #include "engine/connect/probe_set.hpp"
 #include "engine/connect/session_endings.hpp"
@@ -49,8 +50,7 @@ asio::awaitable<void> watch_running_tunnel(Engine& engine, const helper_protocol
                                            bool save_store) {
   record_session_traffic(engine, status);
   if (save_store) {
-    // A failed save is repeated in full by the next one.
-    engine.with_store([](store::StoreState& state) { (void)store::save_store(state); });
+    engine.with_store([](store::StoreState& state) { store::save_store_keeping_changes(state); });
   }
   copy_counters_to_view(engine, status);
   co_await check_tunnel_traffic(engine, status);
@@ -86,7 +86,7 @@ asio::awaitable<void> handle_dead_tunnel(Engine& engine, const helper_protocol::
   if (engine.read_connection_status() != ConnectionStatus::kConnected) co_return;
   if (engine.connect_generation() != generation_at_tick_start) co_return;
   end_active_session(engine, attempts::DisconnectReason::kTunnelDied, attempts::FailureReason::kTunnelDied);
-  engine.set_connection_failed_owned(status.error_code.value_or(std::string(kTunnelDiedCode)),
+  engine.set_connection_failed_owned(received_code_or(status.error_code, ConnectionCode::kTunnelDied),
                                      status.error.value_or(std::string(kTunnelStoppedMessage)));
   if (!engine.with_store([](const store::StoreState& state) { return reconnects_selection(state.data); })) co_return;
   const std::uint64_t generation = engine.reconnect_generation();

@@ -13,7 +13,6 @@ namespace zorv::engine {
 
 class Engine;
 
-inline constexpr std::string_view kTunnelDiedCode = "TUNNEL_DIED";
 inline constexpr std::string_view kTunnelStoppedMessage = "tunnel stopped";
 
 // Counters into the session and the view, a store save when `save_store`, then the traffic check.

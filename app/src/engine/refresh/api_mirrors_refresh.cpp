@@ -27,7 +27,7 @@ asio::awaitable<void> refresh_api_mirrors(Engine& engine) {
     engine.with_store([&](store::StoreState& state) {
       state.data.api_origins = std::move(*origins);
       state.data.api_origins_updated_at = engine.current_time_ms();
-      (void)store::save_store(state);
+      store::save_store_keeping_changes(state);
     });
     co_return;
   }

@@ -104,7 +104,7 @@ asio::awaitable<void> refresh_backgrounds(Engine& engine, bool force) {
   engine.with_store([&](store::StoreState& state) {
     state.data.backgrounds = std::move(*list);
     state.data.backgrounds_updated_at = engine.current_time_ms();
-    (void)store::save_store(state);
+    store::save_store_keeping_changes(state);
   });
 }
 

@@ -32,7 +32,7 @@ asio::awaitable<void> refresh_ip_countries(Engine& engine) {
 
   engine.with_store([&](store::StoreState& state) {
     services::apply_ip_countries(state.data.records, resolved, *countries);
-    (void)store::save_store(state);
+    store::save_store_keeping_changes(state);
   });
 }
 

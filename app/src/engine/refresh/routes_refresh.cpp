@@ -25,7 +25,7 @@ asio::awaitable<void> refresh_routes(Engine& engine, std::optional<std::string> 
   engine.with_store([&](store::StoreState& state) {
     state.data.routes = std::move(*routes);
     state.data.routes_updated_at = engine.current_time_ms();
-    (void)store::save_store(state);
+    store::save_store_keeping_changes(state);
   });
 }
 

@@ -26,8 +26,7 @@ void write_fetch_result(Engine& engine, const server_lists::DueList& due, server
     } else if (!store::build_imported_records(state.data, engine.vault_key(), due.id, std::move(*result), now)) {
       return;  // a record that cannot be sealed leaves the list as it was
     }
-    // A failed save keeps the change in memory; the next save writes it.
-    (void)store::save_store(state);
+    store::save_store_keeping_changes(state);
   });
 }
 

@@ -49,7 +49,7 @@ asio::awaitable<bool> upload_one_batch(Engine& engine) {
   const std::vector<nlohmann::json> sent_ids = attempts::member_values(batch, kReportId);
   engine.with_store([&](store::StoreState& state) {
     attempts::remove_by_member(state.data.attempts, kReportId, sent_ids);
-    (void)store::save_store(state);
+    store::save_store_keeping_changes(state);
   });
   co_return true;
 }
@@ -65,7 +65,7 @@ attempts::ReportSystem attempt_report_system(const Engine& engine, std::int64_t 
 void queue_attempt_record(Engine& engine, nlohmann::json report) {
   engine.with_store([&](store::StoreState& state) {
     attempts::queue_attempt_report(state.data, std::move(report));
-    (void)store::save_store(state);
+    store::save_store_keeping_changes(state);
   });
 }
 

@@ -50,7 +50,7 @@ asio::awaitable<void> flush_session_results(Engine& engine) {
   engine.with_store([&](store::StoreState& state) {
     attempts::remove_by_member(state.data.outbox, kEventId, delivered);
     attempts::keep_newest(state.data.outbox, attempts::kMaxOutboxEvents);
-    (void)store::save_store(state);
+    store::save_store_keeping_changes(state);
   });
 }
 

@@ -43,7 +43,7 @@ asio::awaitable<void> report_usage(Engine& engine) {
     if (!reply || !services::is_telemetry_accepted(reply->status)) co_return;
     engine.with_store([&](store::StoreState& state) {
       attempts::merge_sent_usage(state.data.traffic_usage.sent, day.day, day.bytes);
-      (void)store::save_store(state);
+      store::save_store_keeping_changes(state);
     });
   }
 }

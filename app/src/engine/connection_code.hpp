@@ -74,4 +74,8 @@ constexpr bool is_configuration_fault(ConnectionCode code) {
   return code == ConnectionCode::kConfigInvalid || code == ConnectionCode::kConfigUnsupported;
 }
 
+// An attempt report labels by this prefix, not by the codes known today: a configuration refusal the
+// daemon adds later still counts as the engine's failure.
+inline constexpr std::string_view kConfigurationCodePrefix = "CONFIG_";
+
 }  // namespace zorv::engine

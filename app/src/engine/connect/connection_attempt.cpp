@@ -78,8 +78,8 @@ nlohmann::json start_attempt_report(Engine& engine, const AttemptContext& contex
 
 // DNS_FAILURE and the configuration's own faults are the engine's; the rest the tunnel's.
 std::string_view start_failure_label(std::string_view code) {
-  const std::optional<ConnectionCode> known = connection_code_from_text(code);
-  const bool is_engines = known && (*known == ConnectionCode::kDnsFailure || is_configuration_fault(*known));
+  const bool is_engines =
+      connection_code_from_text(code) == ConnectionCode::kDnsFailure || code.starts_with(kConfigurationCodePrefix);
   return is_engines ? "engine_failed" : "tunnel_failed";
 }
 

@@ -26,6 +26,15 @@ struct UnprovenCase {
   HelperState want_daemon;
 };
 
+// Waits for a connect running on its own thread, moving the bed's clock on so its pauses end.
+bool finish_on_moving_clock(ConnectBed& s, std::future<void>& connecting) {
+  for (int step = 0; step < 600 && connecting.wait_for(std::chrono::milliseconds{10}) != std::future_status::ready;
+       ++step) {
+    s.bed.clock().advance_ms(1000);
+  }
+  return connecting.wait_for(std::chrono::seconds{0}) == std::future_status::ready;
+}
+
 // The close stops the tunnel of an attempt whose probes are still out, and nothing else: not a
 // connected tunnel (it stays with the daemon for the next start to adopt), and no second stop after
 // an attempt that stopped its own or whose start was refused.
@@ -34,7 +43,7 @@ TEST(UnprovenTunnelStop, AClosingWindowStopsOnlyTheTunnelOfAnAttemptStillProving
       {"probes still out", UnprovenStage::kProbing, true, HelperState::kIdle},
       {"connected", UnprovenStage::kConnected, false, HelperState::kRunning},
       {"no traffic, stopped by the attempt", UnprovenStage::kNoTraffic, false, HelperState::kIdle},
-      {"start refused", UnprovenStage::kStartRefused, false, HelperState::kFailed},
+      {"start refused", UnprovenStage::kStartRefused, false, HelperState::kIdle},
   };
   for (const UnprovenCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -64,7 +73,11 @@ TEST(UnprovenTunnelStop, AClosingWindowStopsOnlyTheTunnelOfAnAttemptStillProving
         break;
       case UnprovenStage::kNoTraffic:
         for (std::string_view probe : kProbeNames) s.fail_probe(probe);
-        connect(s, *engine);
+        {
+          // The attempt pauses between its probe rounds on the bed's clock.
+          std::future<void> failing = std::async(std::launch::async, [&] { connect(s, *engine); });
+          ASSERT_TRUE(finish_on_moving_clock(s, failing));
+        }
         ASSERT_EQ(view_of(*engine).error_code, "NO_TRAFFIC");
         break;
       case UnprovenStage::kStartRefused:
@@ -83,7 +96,8 @@ TEST(UnprovenTunnelStop, AClosingWindowStopsOnlyTheTunnelOfAnAttemptStillProving
       EXPECT_EQ(commands.back(), "stop");
     }
     EXPECT_EQ(s.bed.helper().status().state, c.want_daemon);
-    if (connecting.valid()) connecting.wait();
+    // The abandoned attempt goes on after the close, and its pauses run on the bed's clock.
+    if (connecting.valid()) ASSERT_TRUE(finish_on_moving_clock(s, connecting));
   }
 }
 

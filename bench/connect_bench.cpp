@@ -6,10 +6,12 @@
 
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "engine/connect/connect_selection.hpp"
 #include "engine/engine.hpp"
 #include "engine/connect/location_pass.hpp"
+#include "engine/network_link.hpp"
 #include "mapper/map_envelope.hpp"
 #include "store/sealed_payload.hpp"
 #include "testing/engine_test_bed.hpp"
@@ -77,7 +79,12 @@ void BM_LocationPass(benchmark::State& state) {
   auto engine = bed.make_engine();
   const store::StoreData data = catalogue_store(engine->vault_key());
   for (auto _ : state) {
-    const engine::LocationPass pass = engine::build_location_pass(data, engine->vault_key(), engine->paths(), {}, 1);
+    // The walk detects the network before each pass; the pass itself takes the profile.
+    engine::NetworkProfile profile;
+    if (auto detected = engine::detect_network_profile(engine->paths(), engine->vault_key())) {
+      profile = std::move(*detected);
+    }
+    const engine::LocationPass pass = engine::build_location_pass(data, std::move(profile), {}, 1);
     benchmark::DoNotOptimize(engine::pick_pass_candidate(pass, data, engine->vault_key(), {}, 1));
   }
 }

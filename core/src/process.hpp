@@ -31,7 +31,7 @@ struct ProcessCommand {
   StreamMode stdout_mode = StreamMode::kInherit;
   StreamMode stderr_mode = StreamMode::kInherit;
   bool search_path = false;
-  std::string working_dir;          // empty: the parent's
+  std::string working_dir{};        // empty: the parent's
   bool new_process_group = false;   // lets a supervisor signal the child's whole group
 };
 

@@ -22,8 +22,8 @@ struct ApiRequest {
   std::chrono::milliseconds timeout{25'000};
   HttpMethod method = HttpMethod::kGet;
   std::string path;  // starts with "/", may carry a query
-  std::optional<std::string> token;  // sent as a bearer token
-  std::optional<nlohmann::json> body;  // sent as compact JSON
+  std::optional<std::string> token{};  // sent as a bearer token
+  std::optional<nlohmann::json> body{};  // sent as compact JSON
   // A longer reply is a failure of that origin (announced lengths are refused unread), which
   // moves on like a time-out would: within the failover class only.
   std::size_t max_reply_bytes = kDefaultReplyLimitBytes;

@@ -56,7 +56,8 @@ std::map<std::string, std::string, std::less<>> find_repeated_keys(std::string_v
     return true;
   };
   try {
-    (void)nlohmann::json::parse(text, note);
+    // Only the callback's record is wanted; GCC warns on a discarded parse even when cast to void.
+    [[maybe_unused]] const nlohmann::json whole = nlohmann::json::parse(text, note);
   } catch (const nlohmann::json::exception&) {
     return {};
   }

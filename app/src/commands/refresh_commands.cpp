@@ -44,6 +44,9 @@ asio::awaitable<Answer> run_refresh_subscription(CommandContext& context, const 
 
 // Strictly one step after another; only the sync's failure can reach the page, and only when
 // nothing at all could be listed.
+#pragma GCC diagnostic push
+// GCC 12 pairs asio's frame operator delete with the coroutine's own allocation: a false report.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 asio::awaitable<Answer> run_refresh_locations(CommandContext& context, const CommandArgs& /*args*/) {
   engine::Engine& engine = *context.engine;
   const engine::CatalogSyncResult synced = co_await engine::run_catalog_sync(engine);
@@ -58,5 +61,6 @@ asio::awaitable<Answer> run_refresh_locations(CommandContext& context, const Com
   if (!synced && snapshot.locations.empty() && snapshot.imported.empty()) co_return reject_text(synced.error().code);
   co_return snapshot_answer(engine, std::move(snapshot), Recommendation::kFilled);
 }
+#pragma GCC diagnostic pop
 
 }  // namespace zorv::commands

@@ -27,11 +27,11 @@ struct EngineStart {
   sys::SystemPaths paths;  // SystemPaths::standard(environment) in production
   apps::AppsPlatform apps;
   // Tests only: how all three clients reach the test server.
-  api::TestTlsOptions test_tls;
-  ProbeFn latency_probe;  // tests only
-  HelperSocketTimeouts helper_timeouts;  // tests only
+  api::TestTlsOptions test_tls{};
+  ProbeFn latency_probe{};  // tests only
+  HelperSocketTimeouts helper_timeouts{};  // tests only
   uid_t helper_user_id = kDaemonUserId;  // tests only
-  std::unique_ptr<services::HostResolver> host_resolver;  // tests only
+  std::unique_ptr<services::HostResolver> host_resolver{};  // tests only
 };
 
 // The API client (5 s / 25 s, the user agent) with the stored origins, then the engine with its

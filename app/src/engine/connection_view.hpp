@@ -20,16 +20,16 @@ std::string_view to_text(ConnectionStatus status);
 // Field for field the snapshot's `connection`.
 struct ConnectionView {
   ConnectionStatus status = ConnectionStatus::kIdle;
-  std::optional<std::string> config_id;
-  std::optional<std::string> location_id;  // a location key
-  std::optional<std::string> name;
-  std::optional<Protocol> protocol;
-  std::optional<std::int64_t> connected_at;  // Unix ms
-  std::optional<std::string> error_code;
-  std::optional<std::string> error;
-  std::optional<std::uint64_t> rx_bytes;
-  std::optional<std::uint64_t> tx_bytes;
-  std::optional<std::string> country_code;
+  std::optional<std::string> config_id{};
+  std::optional<std::string> location_id{};  // a location key
+  std::optional<std::string> name{};
+  std::optional<Protocol> protocol{};
+  std::optional<std::int64_t> connected_at{};  // Unix ms
+  std::optional<std::string> error_code{};
+  std::optional<std::string> error{};
+  std::optional<std::uint64_t> rx_bytes{};
+  std::optional<std::uint64_t> tx_bytes{};
+  std::optional<std::string> country_code{};
 
   friend bool operator==(const ConnectionView&, const ConnectionView&) = default;
 };
@@ -61,9 +61,9 @@ struct SyncState {
 
 // The monitor's traffic check and no-traffic switch history; times are Unix ms.
 struct TrafficCheck {
-  std::optional<std::uint64_t> last_bytes;
-  std::optional<std::int64_t> last_switch_at;
-  std::vector<std::int64_t> switch_times;
+  std::optional<std::uint64_t> last_bytes{};
+  std::optional<std::int64_t> last_switch_at{};
+  std::vector<std::int64_t> switch_times{};
   std::int64_t last_check_at = 0;
   std::uint32_t failed_rounds = 0;
   bool armed = false;

@@ -76,7 +76,9 @@ TEST(ReadBackgroundsReply, UnusableReplies) {
     SCOPED_TRACE(c.name);
     const auto list = read_backgrounds_reply(c.status, json::parse(c.body));
     EXPECT_EQ(list.has_value(), c.usable);
-    if (list) EXPECT_TRUE(list->empty());
+    if (list) {
+      EXPECT_TRUE(list->empty());
+    }
   }
 }
 

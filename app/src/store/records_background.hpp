@@ -29,12 +29,12 @@ struct PhotoVariants {
 using PhotoMap = std::map<std::string, PhotoVariants>;
 
 struct Background {
-  std::string name;  // the location node's name, matched without ASCII case
-  std::string country_code;
-  std::string city;
-  std::optional<std::string> day;
-  std::optional<std::string> night;
-  PhotoMap photos;
+  std::string name{};  // the location node's name, matched without ASCII case
+  std::string country_code{};
+  std::string city{};
+  std::optional<std::string> day{};
+  std::optional<std::string> night{};
+  PhotoMap photos{};
 
   friend bool operator==(const Background&, const Background&) = default;
 };

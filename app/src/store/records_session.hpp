@@ -27,14 +27,14 @@ struct EnumTexts<NetworkType> {
 
 // The session of the tunnel that is up, so a restarted client can adopt and report it.
 struct ActiveSession {
-  std::string session_id;
-  std::string attempt_id;  // the session text the daemon reports back
-  std::string config_id;
-  std::string network_profile_id;
+  std::string session_id{};
+  std::string attempt_id{};  // the session text the daemon reports back
+  std::string config_id{};
+  std::string network_profile_id{};
   NetworkType network_type = NetworkType::kOther;
   std::int64_t started_at = 0;
   std::int64_t connect_time_ms = 0;
-  std::optional<std::int64_t> first_traffic_ms;
+  std::optional<std::int64_t> first_traffic_ms{};
   std::int64_t connected_at = 0;
 
   friend bool operator==(const ActiveSession&, const ActiveSession&) = default;

@@ -18,11 +18,11 @@ struct ConfigStats {
   std::uint32_t successes = 0;
   std::uint32_t failures = 0;
   std::uint32_t consecutive_failures = 0;
-  std::optional<double> ewma_connect_ms;
-  std::optional<std::int64_t> last_success_at;
-  std::optional<std::int64_t> last_failure_at;
+  std::optional<double> ewma_connect_ms{};
+  std::optional<std::int64_t> last_success_at{};
+  std::optional<std::int64_t> last_failure_at{};
   // Passed over by the candidate filter while this lies after now.
-  std::optional<std::int64_t> cooldown_until;
+  std::optional<std::int64_t> cooldown_until{};
 
   friend bool operator==(const ConfigStats&, const ConfigStats&) = default;
 };
@@ -34,8 +34,8 @@ struct ProtocolStats {
   std::uint32_t consecutive_failures = 0;
   // Suppressions in a row since the last success; picks the next suppression's length.
   std::uint64_t suppression_level = 0;
-  std::optional<std::int64_t> suppressed_until;
-  std::optional<double> ewma_connect_ms;
+  std::optional<std::int64_t> suppressed_until{};
+  std::optional<double> ewma_connect_ms{};
 
   friend bool operator==(const ProtocolStats&, const ProtocolStats&) = default;
 };
@@ -54,12 +54,12 @@ using LocationStatsMap = std::unordered_map<std::string, LocationStats>;       /
 
 // The statistics of one network.
 struct NetworkStats {
-  std::optional<std::string> last_good_config_id;
+  std::optional<std::string> last_good_config_id{};
   // Kept when last_good_config_id is cleared by a failure.
-  std::optional<std::int64_t> last_good_at;
-  ConfigStatsMap configs;
-  ProtocolStatsMap protocols;
-  LocationStatsMap locations;
+  std::optional<std::int64_t> last_good_at{};
+  ConfigStatsMap configs{};
+  ProtocolStatsMap protocols{};
+  LocationStatsMap locations{};
 
   friend bool operator==(const NetworkStats&, const NetworkStats&) = default;
 };
@@ -68,8 +68,8 @@ using NetworkStatsMap = std::unordered_map<std::string, NetworkStats>;         /
 
 // Whether well-known sites opened through one node's tunnel on one network. Every field defaults.
 struct SiteMark {
-  std::optional<std::int64_t> opened_at;
-  std::optional<std::int64_t> poor_at;
+  std::optional<std::int64_t> opened_at{};
+  std::optional<std::int64_t> poor_at{};
   std::uint32_t poor_times = 0;
 
   friend bool operator==(const SiteMark&, const SiteMark&) = default;

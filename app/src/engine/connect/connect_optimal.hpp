@@ -24,8 +24,8 @@ inline constexpr std::int64_t kOptimalAttemptBudgetMs = 10'000;
 inline constexpr std::string_view kLocationUnavailableMessage = "location is unavailable";
 
 struct OptimalWalk {
-  std::string location_key;  // empty: every location
-  std::vector<std::string> excluded_config_ids;  // never tried in this walk
+  std::string location_key{};  // empty: every location
+  std::vector<std::string> excluded_config_ids{};  // never tried in this walk
   ConnectTrigger trigger = ConnectTrigger::kUserTap;
   std::uint64_t generation = 0;
 };

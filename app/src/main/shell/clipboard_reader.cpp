@@ -5,6 +5,7 @@
 #include <string>
 
 #include "main/shell/bridge_script.hpp"
+#include "main/shell/gobject_ptr.hpp"
 #include "main/shell/page_document.hpp"
 
 namespace zorv::shell {
@@ -22,9 +23,10 @@ void answer_text(GtkClipboard*, const gchar* text, gpointer data) {
   // No text (an empty clipboard, or an owner offering none of the text types) reads as empty: the
   // page's check then names it. The copy is made now: GTK frees `text` on return.
   read->main_loop.post([reply = read->reply, context = read->context, copied = std::string{text ? text : ""}] {
-    JSCValue* value = jsc_value_new_string(context, copied.c_str());
-    webkit_script_message_reply_return_value(reply, value);
-    g_object_unref(value);
+    {
+      const GObjectPtr<JSCValue> value{jsc_value_new_string(context, copied.c_str())};
+      webkit_script_message_reply_return_value(reply, value.get());
+    }
     webkit_script_message_reply_unref(reply);
     g_object_unref(context);
   });

@@ -5,6 +5,7 @@
 
 #include "main/bus_replies.hpp"
 #include "main/shell/bridge_script.hpp"
+#include "main/shell/gobject_ptr.hpp"
 #include "main/shell/main_loop.hpp"
 #include "main/shell/page_document.hpp"
 
@@ -15,22 +16,20 @@ namespace {
 // both answered and released there, whichever thread the dispatcher replies from.
 struct ReplyChannel {
   WebKitScriptMessageReply* reply;
-  JSCContext* context;
+  GObjectPtr<JSCContext> context;
   bool answered = false;
 
   ReplyChannel(WebKitScriptMessageReply* r, JSCContext* c)
-      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+      : reply(webkit_script_message_reply_ref(r)), context(GObjectPtr<JSCContext>::adopt_copy(c)) {}
   ~ReplyChannel() {
     if (!answered) answer(startup::shell_text_rejection("Command gave no answer"));
     webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
   }
   void answer(const startup::CommandAnswer& value) {
     if (answered) return;
     answered = true;
-    JSCValue* envelope = jsc_value_new_string(context, startup::reply_envelope(value).c_str());
-    webkit_script_message_reply_return_value(reply, envelope);
-    g_object_unref(envelope);
+    const GObjectPtr<JSCValue> envelope{jsc_value_new_string(context.get(), startup::reply_envelope(value).c_str())};
+    webkit_script_message_reply_return_value(reply, envelope.get());
   }
 };
 
@@ -45,14 +44,13 @@ SharedChannel make_channel(WebKitScriptMessageReply* reply, JSCContext* context,
 }
 
 std::optional<std::string> string_at(JSCValue* array, guint index) {
-  JSCValue* item = jsc_value_object_get_property_at_index(array, index);
+  const GObjectPtr<JSCValue> item{jsc_value_object_get_property_at_index(array, index)};
   std::optional<std::string> text;
-  if (jsc_value_is_string(item)) {
-    char* chars = jsc_value_to_string(item);
+  if (jsc_value_is_string(item.get())) {
+    char* chars = jsc_value_to_string(item.get());
     text = chars;
     g_free(chars);
   }
-  g_object_unref(item);
   return text;
 }
 
@@ -61,7 +59,12 @@ std::optional<std::string> string_at(JSCValue* array, guint index) {
 void CommandBus::attach(WebKitUserContentManager* manager, WebKitWebView* view) {
   view_ = view;
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBusHandlerName, nullptr);
+#pragma GCC diagnostic push
+  // GCC 12 sees the appended name's memcpy past the end of the literal's short string: a false report.
+#pragma GCC diagnostic ignored "-Warray-bounds"
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
   const std::string signal = std::string{"script-message-with-reply-received::"} + kBusHandlerName;
+#pragma GCC diagnostic pop
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), this);
 }
 

@@ -1,6 +1,7 @@
 #include "main/shell/main_window.hpp"
 
 #include "main/embedded_files.hpp"
+#include "main/shell/gobject_ptr.hpp"
 
 namespace zorv::shell {
 
@@ -15,10 +16,10 @@ GtkWindow* create_main_window() {
 
   const auto pixels = startup::embedded_window_icon();
   // The pixels are static data: the pixbuf borrows them.
-  GdkPixbuf* icon = gdk_pixbuf_new_from_data(pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8, startup::kWindowIconSide,
-                                             startup::kWindowIconSide, startup::kWindowIconSide * 4, nullptr, nullptr);
-  gtk_window_set_icon(window, icon);
-  g_object_unref(icon);
+  const GObjectPtr<GdkPixbuf> icon{gdk_pixbuf_new_from_data(pixels.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                            startup::kWindowIconSide, startup::kWindowIconSide,
+                                                            startup::kWindowIconSide * 4, nullptr, nullptr)};
+  gtk_window_set_icon(window, icon.get());
   return window;
 }
 

@@ -8,6 +8,7 @@
 
 #include "fd_io.hpp"
 #include "main/asset_path.hpp"
+#include "main/shell/gobject_ptr.hpp"
 #include "main/page_origin.hpp"
 #include "main/page_response.hpp"
 #include "unique_fd.hpp"
@@ -24,24 +25,22 @@ void finish_with_bytes(WebKitURISchemeRequest* request, std::string bytes, std::
   auto* owned = new std::string(std::move(bytes));
   GBytes* data = g_bytes_new_with_free_func(owned->data(), owned->size(),
                                             [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(data);
+  GObjectPtr<GInputStream> stream{g_memory_input_stream_new_from_bytes(data)};
   g_bytes_unref(data);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-  g_object_unref(stream);
-  webkit_uri_scheme_response_set_content_type(response, std::string{content_type}.c_str());
-  if (headers != nullptr) webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
+  const GObjectPtr<WebKitURISchemeResponse> response{
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size))};
+  stream.reset();
+  webkit_uri_scheme_response_set_content_type(response.get(), std::string{content_type}.c_str());
+  if (headers != nullptr) webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void finish_with_status(WebKitURISchemeRequest* request, int status, const char* reason) {
-  GInputStream* stream = g_memory_input_stream_new();
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, 0);
-  g_object_unref(stream);
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), reason);
-  webkit_uri_scheme_response_set_content_type(response, "text/plain");
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
+  const GObjectPtr<GInputStream> stream{g_memory_input_stream_new()};
+  const GObjectPtr<WebKitURISchemeResponse> response{webkit_uri_scheme_response_new(stream.get(), 0)};
+  webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), reason);
+  webkit_uri_scheme_response_set_content_type(response.get(), "text/plain");
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
 void serve_page_file(WebKitURISchemeRequest* request, gpointer user_data) {

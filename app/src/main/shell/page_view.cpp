@@ -5,6 +5,7 @@
 #include "main/shell/page_document.hpp"
 #include "main/preferred_languages.hpp"
 #include "main/shell/bridge_script.hpp"
+#include "main/shell/gobject_ptr.hpp"
 
 namespace zorv::shell {
 namespace {
@@ -13,20 +14,19 @@ namespace {
 // a file past every check of the page's traffic.
 void cancel_download(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
 
-WebKitWebContext* create_context(const std::string& app_id) {
+GObjectPtr<WebKitWebContext> create_context(const std::string& app_id) {
   gchar* data_dir = g_build_filename(g_get_user_data_dir(), app_id.c_str(), nullptr);
   gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), app_id.c_str(), nullptr);
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir,
-                                                                    "base-cache-directory", cache_dir, nullptr);
+  const GObjectPtr<WebKitWebsiteDataManager> data{webkit_website_data_manager_new(
+      "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr)};
   g_free(data_dir);
   g_free(cache_dir);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);
+  GObjectPtr<WebKitWebContext> context{webkit_web_context_new_with_website_data_manager(data.get())};
 
   // The page is one document of our own: no back-forward or page caches worth their memory.
-  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  webkit_web_context_set_sandbox_enabled(context, TRUE);
-  g_signal_connect(context, "download-started", G_CALLBACK(cancel_download), nullptr);
+  webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_set_sandbox_enabled(context.get(), TRUE);
+  g_signal_connect(context.get(), "download-started", G_CALLBACK(cancel_download), nullptr);
 
   std::vector<std::string_view> names;
   for (const gchar* const* name = g_get_language_names(); *name != nullptr; ++name) names.emplace_back(*name);
@@ -35,7 +35,7 @@ WebKitWebContext* create_context(const std::string& app_id) {
     std::vector<const gchar*> list;
     for (const std::string& tag : tags) list.push_back(tag.c_str());
     list.push_back(nullptr);
-    webkit_web_context_set_preferred_languages(context, list.data());
+    webkit_web_context_set_preferred_languages(context.get(), list.data());
   }
   return context;
 }
@@ -110,25 +110,23 @@ void add_bridge(WebKitUserContentManager* manager) {
 }  // namespace
 
 WebKitWebView* create_page_view(const PageViewSetup& setup) {
-  WebKitWebContext* context = create_context(setup.app_id);
-  register_page_schemes(context, setup.schemes);
+  // The view takes its own references to these three: ours go on return.
+  const GObjectPtr<WebKitWebContext> context = create_context(setup.app_id);
+  register_page_schemes(context.get(), setup.schemes);
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  add_bridge(content);
+  const GObjectPtr<WebKitUserContentManager> content{webkit_user_content_manager_new()};
+  add_bridge(content.get());
 
-  WebKitSettings* settings = webkit_settings_new();
+  const GObjectPtr<WebKitSettings> settings{webkit_settings_new()};
 #ifdef ZORV_SHELL_DEBUG
-  webkit_settings_set_enable_developer_extras(settings, TRUE);
+  webkit_settings_set_enable_developer_extras(settings.get(), TRUE);
 #endif
-  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
 
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                            content, "settings", settings, nullptr));
-  setup.bus.attach(content, view);
-  setup.clipboard.attach(content, view);
-  g_object_unref(settings);
-  g_object_unref(content);
-  g_object_unref(context);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "user-content-manager",
+                                            content.get(), "settings", settings.get(), nullptr));
+  setup.bus.attach(content.get(), view);
+  setup.clipboard.attach(content.get(), view);
 
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(refuse_new_window), nullptr);

@@ -1,10 +1,11 @@
-// One HTTP probe through the tunnel and what it gave; attempt reports copy the results as they are.
+// One HTTP probe through the tunnel and what it gave. Attempt reports copy the results as they are, so the
+// records live here, below the engine, which runs the probes.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-namespace zorv::engine {
+namespace zorv::attempts {
 
 struct TrafficProbe {
   std::string name;
@@ -22,4 +23,4 @@ struct ProbeResult {
   friend bool operator==(const ProbeResult&, const ProbeResult&) = default;
 };
 
-}  // namespace zorv::engine
+}  // namespace zorv::attempts

@@ -1,9 +1,9 @@
-#include "engine/rank_optimal_nodes.hpp"
+#include "engine/ranking/rank_optimal_nodes.hpp"
 
 #include <future>
 #include <memory>
 
-#include "engine/optimal_candidates.hpp"
+#include "engine/ranking/optimal_candidates.hpp"
 
 namespace zorv::engine {
 

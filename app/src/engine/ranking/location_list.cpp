@@ -1,4 +1,4 @@
-#include "engine/location_list.hpp"
+#include "engine/ranking/location_list.hpp"
 
 #include <algorithm>
 #include <unordered_map>

@@ -1,10 +1,10 @@
-#include "engine/optimal_candidates.hpp"
+#include "engine/ranking/optimal_candidates.hpp"
 
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
-#include "engine/policy_order_key.hpp"
+#include "engine/ranking/policy_order_key.hpp"
 #include "testing/fake_clock.hpp"
 
 namespace zorv::engine {

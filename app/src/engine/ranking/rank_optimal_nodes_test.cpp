@@ -1,4 +1,4 @@
-#include "engine/rank_optimal_nodes.hpp"
+#include "engine/ranking/rank_optimal_nodes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include <asio/thread_pool.hpp>
 
-#include "engine/optimal_candidates.hpp"
+#include "engine/ranking/optimal_candidates.hpp"
 #include "testing/fake_clock.hpp"
 #include "testing/tcp_listener.hpp"
 

@@ -1,4 +1,4 @@
-#include "engine/latency_probe.hpp"
+#include "engine/ranking/latency_probe.hpp"
 
 #include <gtest/gtest.h>
 

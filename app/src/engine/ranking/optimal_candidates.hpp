@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "clock.hpp"
-#include "engine/optimal_snapshot.hpp"
+#include "engine/ranking/optimal_snapshot.hpp"
 #include "select/candidate.hpp"
 
 namespace zorv::engine {

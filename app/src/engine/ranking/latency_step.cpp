@@ -1,4 +1,4 @@
-#include "engine/latency_step.hpp"
+#include "engine/ranking/latency_step.hpp"
 
 #include <atomic>
 #include <future>

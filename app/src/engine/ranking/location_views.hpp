@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/location_list.hpp"
+#include "engine/ranking/location_list.hpp"
 
 namespace zorv::engine {
 

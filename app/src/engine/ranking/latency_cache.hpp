@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/latency_probe.hpp"
+#include "engine/ranking/latency_probe.hpp"
 
 namespace zorv::engine {
 

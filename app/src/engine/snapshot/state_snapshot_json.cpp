@@ -1,7 +1,7 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/state_snapshot.hpp"
+#include "engine/snapshot/state_snapshot.hpp"
 #include "json/ordered_json_writer.hpp"
 
 namespace zorv::engine {

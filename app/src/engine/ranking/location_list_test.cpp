@@ -1,10 +1,10 @@
-#include "engine/location_list.hpp"
+#include "engine/ranking/location_list.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "engine/location_views.hpp"
+#include "engine/ranking/location_views.hpp"
 #include "select/location_key.hpp"
 #include "testing/temp_root.hpp"
 

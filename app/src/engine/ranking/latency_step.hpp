@@ -13,8 +13,8 @@
 
 #include <asio/thread_pool.hpp>
 
-#include "engine/latency_cache.hpp"
-#include "engine/optimal_snapshot.hpp"
+#include "engine/ranking/latency_cache.hpp"
+#include "engine/ranking/optimal_snapshot.hpp"
 #include "select/candidate.hpp"
 
 namespace zorv::engine {

@@ -1,4 +1,4 @@
-#include "engine/optimal_candidates.hpp"
+#include "engine/ranking/optimal_candidates.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "engine/config_order.hpp"
-#include "engine/policy_order_key.hpp"
+#include "engine/ranking/config_order.hpp"
+#include "engine/ranking/policy_order_key.hpp"
 #include "json/small_parsers.hpp"
 #include "select/location_key.hpp"
 

@@ -1,4 +1,4 @@
-#include "engine/policy_order_key.hpp"
+#include "engine/ranking/policy_order_key.hpp"
 
 #include <algorithm>
 #include <array>

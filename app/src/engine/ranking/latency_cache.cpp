@@ -1,4 +1,4 @@
-#include "engine/latency_cache.hpp"
+#include "engine/ranking/latency_cache.hpp"
 
 namespace zorv::engine {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/config_order.hpp"
+#include "engine/ranking/config_order.hpp"
 
 #include <gtest/gtest.h>
 

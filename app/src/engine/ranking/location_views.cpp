@@ -1,4 +1,4 @@
-#include "engine/location_views.hpp"
+#include "engine/ranking/location_views.hpp"
 
 #include <algorithm>
 #include <unordered_map>

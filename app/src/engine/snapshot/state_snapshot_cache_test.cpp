@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "engine/engine.hpp"
-#include "engine/state_snapshot.hpp"
+#include "engine/snapshot/state_snapshot.hpp"
 #include "store/usage_day.hpp"
 #include "testing/engine_test_bed.hpp"
 #include "unique_fd.hpp"

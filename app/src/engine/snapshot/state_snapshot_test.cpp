@@ -1,4 +1,4 @@
-#include "engine/state_snapshot.hpp"
+#include "engine/snapshot/state_snapshot.hpp"
 
 #include <gtest/gtest.h>
 

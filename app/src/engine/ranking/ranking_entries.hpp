@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "engine/location_list.hpp"
-#include "engine/optimal_snapshot.hpp"
+#include "engine/ranking/location_list.hpp"
+#include "engine/ranking/optimal_snapshot.hpp"
 
 namespace zorv::engine {
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "clock.hpp"
-#include "engine/latency_cache.hpp"
-#include "engine/latency_step.hpp"
-#include "engine/optimal_snapshot.hpp"
+#include "engine/ranking/latency_cache.hpp"
+#include "engine/ranking/latency_step.hpp"
+#include "engine/ranking/optimal_snapshot.hpp"
 #include "select/candidate.hpp"
 
 namespace zorv::engine {

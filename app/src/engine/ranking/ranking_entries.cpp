@@ -1,4 +1,4 @@
-#include "engine/ranking_entries.hpp"
+#include "engine/ranking/ranking_entries.hpp"
 
 namespace zorv::engine {
 

@@ -1,4 +1,4 @@
-#include "engine/helper_socket_wait.hpp"
+#include "commands/helper_socket_wait.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include "engine/engine.hpp"
 #include "testing/engine_test_bed.hpp"
 
-namespace zorv::engine {
+namespace zorv::commands {
 namespace {
 
-using testing::EngineTestBed;
+using zorv::testing::EngineTestBed;
 
 // Starts the wait and counts the 250 ms steps of virtual time until it ends; `appear_after` steps
 // the socket file shows up (never when negative).
@@ -56,4 +56,4 @@ TEST(HelperSocketWait, EndsAtTheFirstPresentCheckOrAfterTwentySleeps) {
 }
 
 }  // namespace
-}  // namespace zorv::engine
+}  // namespace zorv::commands

@@ -1,4 +1,4 @@
-#include "engine/split_settings_change.hpp"
+#include "commands/split_settings_change.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,15 @@
 #include "store/store_file.hpp"
 #include "testing/engine_test_bed.hpp"
 
-namespace zorv::engine {
+namespace zorv::commands {
 namespace {
 
+using engine::ConnectionStatus;
+using engine::ConnectionView;
+using engine::Engine;
 using store::AppEntry;
 using store::AppSplitSettings;
-using testing::EngineTestBed;
+using zorv::testing::EngineTestBed;
 
 const AppEntry kFirefox{"firefox", "Firefox", "/usr/bin/firefox", false, false};
 const AppEntry kTelegram{"telegram", "Telegram", "/opt/Telegram/Telegram", true, false};
@@ -115,4 +118,4 @@ TEST_F(SplitChangeCacheTest, FailedSaveKeepsTheChangeInMemoryAndTheCache) {
 }
 
 }  // namespace
-}  // namespace zorv::engine
+}  // namespace zorv::commands

@@ -1,13 +1,13 @@
-#include "engine/split_settings_change.hpp"
+#include "commands/split_settings_change.hpp"
 
 #include <optional>
 #include <vector>
 
 #include "apps/helper_split_apps.hpp"
 
-namespace zorv::engine {
+namespace zorv::commands {
 
-Result<SavedSplitChange> save_split_change(Engine& engine,
+Result<SavedSplitChange> save_split_change(engine::Engine& engine,
                                            const std::function<void(store::AppSplitSettings&)>& change) {
   struct Saved {
     Status status;
@@ -22,10 +22,11 @@ Result<SavedSplitChange> save_split_change(Engine& engine,
   });
   if (!saved.status) return saved.status.error();
 
-  const bool reconnect_due = saved.view_changed && engine.read_connection_status() == ConnectionStatus::kConnected;
+  const bool reconnect_due =
+      saved.view_changed && engine.read_connection_status() == engine::ConnectionStatus::kConnected;
   // The store lock is released: the recommendation lock may be taken now.
   engine.clear_split_recommendation();
   return SavedSplitChange{reconnect_due};
 }
 
-}  // namespace zorv::engine
+}  // namespace zorv::commands

@@ -8,7 +8,7 @@
 #include "result.hpp"
 #include "store/records_split.hpp"
 
-namespace zorv::engine {
+namespace zorv::commands {
 
 struct SavedSplitChange {
   // The daemon's view of the settings changed while the tunnel is connected: the tunnel keeps the
@@ -20,7 +20,7 @@ struct SavedSplitChange {
 // save fails with its STORE_FAILED and leaves the change in memory, the recommendation cache as it
 // was. After a good save the cache is cleared, whether or not anything changed. The status is
 // read only when the view changed. Takes and releases the store lock itself; the caller holds none.
-Result<SavedSplitChange> save_split_change(Engine& engine,
+Result<SavedSplitChange> save_split_change(engine::Engine& engine,
                                            const std::function<void(store::AppSplitSettings&)>& change);
 
-}  // namespace zorv::engine
+}  // namespace zorv::commands

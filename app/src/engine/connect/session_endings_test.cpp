@@ -27,7 +27,7 @@ ConfigRecord managed_record() {
   return r;
 }
 
-ConfigRecord user_record() {
+ConfigRecord ending_user_record() {
   ConfigRecord r;
   r.config_id = "imported:ab";
   r.origin = RecordOrigin::kUserImported;
@@ -95,7 +95,7 @@ TEST(EndSessionWithFailure, ConfigurationFaultCoolsTheConfigurationButSparesTheP
   EXPECT_EQ(result["endedAt"], now);
 
   // The user's own configuration is charged, protocol included, but reports no session.
-  end_session_with_failure(*engine, user_record(), profile, "attempt-10", now, 100, "TUNNEL_FAILED");
+  end_session_with_failure(*engine, ending_user_record(), profile, "attempt-10", now, 100, "TUNNEL_FAILED");
   const store::StoreData after = saved_store(*engine);
   EXPECT_EQ(after.stats.at(std::string(kProfile)).protocols.at(Protocol::kWireguard).failures, 1u);
   EXPECT_EQ(after.outbox.size(), 1u);
@@ -169,7 +169,7 @@ TEST(EndActiveSession, QueuesTheResultAndChargesOnlyGivenFailures) {
 TEST(EndActiveSession, UsersOwnConfigurationQueuesNoResult) {
   ServiceBed s;
   store::StoreData data;
-  data.records = {user_record()};
+  data.records = {ending_user_record()};
   data.active_session = active_session("imported:ab", s.bed.clock().now_ms());
   auto engine = s.bed.make_engine(data);
 

@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/optimal_candidates.hpp"
+#include "engine/ranking/optimal_candidates.hpp"
 #include "select/candidate_order.hpp"
 
 namespace {

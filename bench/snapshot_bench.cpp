@@ -12,7 +12,7 @@
 #include "commands/testing/command_test_bed.hpp"
 #include "engine/engine.hpp"
 #include "engine/selection_policy_refresh.hpp"
-#include "engine/state_snapshot.hpp"
+#include "engine/snapshot/state_snapshot.hpp"
 #include "testing/engine_test_bed.hpp"
 
 namespace {

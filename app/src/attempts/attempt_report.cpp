@@ -39,9 +39,9 @@ Json timings(const AttemptReportInput& input) {
   return t;
 }
 
-Json probes(const std::vector<engine::ProbeResult>& results) {
+Json probes(const std::vector<ProbeResult>& results) {
   Json list = Json::array();
-  for (const engine::ProbeResult& p : results) {
+  for (const ProbeResult& p : results) {
     list.push_back({{"ms", clamp_report_ms(p.ms)}, {"ok", p.ok}, {"outcome", p.outcome}, {"target", p.target}});
   }
   return list;

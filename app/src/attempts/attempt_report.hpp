@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/traffic_probe.hpp"
+#include "attempts/traffic_probe.hpp"
 #include "select/records.hpp"
 #include "store/records_session.hpp"
 #include "store/store_data.hpp"
@@ -42,7 +42,7 @@ struct AttemptReportInput {
   bool tunnel_created = false;
   std::optional<std::int64_t> tunnel_ready_ms;
   std::optional<std::int64_t> first_inbound_byte_ms;
-  std::vector<engine::ProbeResult> probes;
+  std::vector<ProbeResult> probes;
   std::optional<std::string> engine_error;  // the daemon's error text
   std::int64_t total_ms = 0;
   std::int64_t client_time_ms = 0;  // Unix ms when the attempt ended

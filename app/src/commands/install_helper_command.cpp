@@ -5,7 +5,7 @@
 #include <string>
 
 #include "commands/state_commands.hpp"
-#include "engine/helper_socket_wait.hpp"
+#include "commands/helper_socket_wait.hpp"
 #include "engine/connect/helper_state_sync.hpp"
 #include "engine/run_time.hpp"
 #include "sys/helper_installer.hpp"
@@ -29,7 +29,7 @@ asio::awaitable<Answer> run_install_helper(CommandContext& context, const Comman
   }
   if (!installed) co_return reject_text(sys::installer_error_answer(installed.error()));
 
-  co_await engine::wait_for_helper_socket(engine);
+  co_await wait_for_helper_socket(engine);
   co_await engine::sync_helper_state(engine);
   co_return snapshot_answer(engine, Recommendation::kEmpty);
 }

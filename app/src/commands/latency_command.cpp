@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "engine/latency_probe.hpp"
+#include "engine/ranking/latency_probe.hpp"
 #include "engine/run_time.hpp"
 
 namespace zorv::commands {

@@ -12,7 +12,7 @@
 #include "commands/state_commands.hpp"
 #include "engine/connect/connect_selection.hpp"
 #include "engine/run_time.hpp"
-#include "engine/split_settings_change.hpp"
+#include "commands/split_settings_change.hpp"
 #include "json/ordered_json_writer.hpp"
 
 namespace zorv::commands {
@@ -37,7 +37,7 @@ asio::awaitable<std::vector<AppEntry>> scan_installed_apps(engine::Engine& engin
 // The tail the four changing commands share: save, reconnect a connected tunnel whose split rules
 // are now out of date (the command answers after that connect), answer the snapshot.
 asio::awaitable<Answer> save_and_answer(engine::Engine& engine, SplitEdit edit) {
-  const auto saved = engine::save_split_change(engine, edit);
+  const auto saved = save_split_change(engine, edit);
   if (!saved) co_return reject(saved.error().code);
   if (saved->reconnect_due) co_await engine::connect_selection(engine, engine::ConnectTrigger::kOther, false);
   co_return snapshot_answer(engine, Recommendation::kFilled);

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "commands/command_handler.hpp"
-#include "engine/state_snapshot.hpp"
+#include "engine/snapshot/state_snapshot.hpp"
 
 namespace zorv::commands {
 

@@ -1,3 +1,4 @@
+// Kept in engine/, not account/: reports/ and refresh/, below account/, ask for tokens as well.
 // The service's two tokens, both sealed in the store: "vpn", the device token of the device login
 // (the catalogue and routes use it), and "account", the account token of the renewal (the account
 // calls, support, attempt reports and session results use it).

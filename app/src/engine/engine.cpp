@@ -6,10 +6,10 @@
 
 #include "callback_awaitable.hpp"
 #include "json/json_text.hpp"
-#include "engine/latency_probe.hpp"
+#include "engine/ranking/latency_probe.hpp"
 #include "engine/network_link.hpp"
-#include "engine/optimal_candidates.hpp"
-#include "engine/ranking_entries.hpp"
+#include "engine/ranking/optimal_candidates.hpp"
+#include "engine/ranking/ranking_entries.hpp"
 #include "engine/selection_policy_refresh.hpp"
 #include "services/background_files.hpp"
 

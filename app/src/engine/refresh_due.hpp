@@ -1,3 +1,4 @@
+// Kept in engine/, not refresh/: the policy refresh here uses it as well as the refreshes of refresh/.
 // When a background refresh asks the service again, from the time its stored copy was fetched.
 #pragma once
 

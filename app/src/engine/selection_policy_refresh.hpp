@@ -1,3 +1,4 @@
+// Kept in engine/, not refresh/: the Engine itself, connect/ and the snapshot read the policy through it.
 // The service's selection policy and its per-network hints: fetched in the background, checked
 // that they read, and kept raw in the store with the time they came, so that every reader parses
 // them again with its own current time. Every failure is silent and leaves the stored copies.

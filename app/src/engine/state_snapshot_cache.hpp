@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/location_views.hpp"
-#include "engine/state_snapshot.hpp"
+#include "engine/ranking/location_views.hpp"
+#include "engine/state_snapshot_records.hpp"
 #include "store/store_data.hpp"
 
 namespace zorv::engine {

@@ -9,7 +9,7 @@
 #include "engine/connect/connection_attempt.hpp"
 #include "engine/connection_code.hpp"
 #include "engine/engine.hpp"
-#include "engine/location_views.hpp"
+#include "engine/ranking/location_views.hpp"
 #include "engine/network_link.hpp"
 #include "engine/selection_policy_refresh.hpp"
 #include "engine/connect/session_endings.hpp"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "engine/config_order.hpp"
+#include "engine/ranking/config_order.hpp"
 
 namespace zorv::engine {
 namespace {

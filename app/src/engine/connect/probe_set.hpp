@@ -7,9 +7,12 @@
 
 #include <asio/awaitable.hpp>
 
-#include "engine/traffic_probe.hpp"
+#include "attempts/traffic_probe.hpp"
 
 namespace zorv::engine {
+
+using attempts::TrafficProbe;
+using attempts::ProbeResult;
 
 class Engine;
 

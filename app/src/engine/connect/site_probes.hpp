@@ -11,10 +11,12 @@
 
 #include <asio/awaitable.hpp>
 
-#include "engine/traffic_probe.hpp"
+#include "attempts/traffic_probe.hpp"
 #include "select/stats.hpp"
 
 namespace zorv::engine {
+
+using attempts::TrafficProbe;
 
 class Engine;
 

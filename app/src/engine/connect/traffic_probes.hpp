@@ -11,10 +11,13 @@
 #include <asio/awaitable.hpp>
 
 #include "api/http_client.hpp"
+#include "attempts/traffic_probe.hpp"
 #include "clock.hpp"
-#include "engine/traffic_probe.hpp"
 
 namespace zorv::engine {
+
+using attempts::TrafficProbe;
+using attempts::ProbeResult;
 
 class Engine;
 

@@ -6,7 +6,7 @@
 #include "engine/connect/connect_selection.hpp"
 #include "engine/connection_code.hpp"
 #include "engine/engine.hpp"
-#include "engine/location_list.hpp"
+#include "engine/ranking/location_list.hpp"
 #include "engine/selection_policy_refresh.hpp"
 #include "engine/connect/session_endings.hpp"
 #include "engine/connect/traffic_accounting.hpp"

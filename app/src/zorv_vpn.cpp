@@ -27,7 +27,7 @@
 #include "shell/shell.hpp"
 #include "startup/start_failure.hpp"
 #include "posix_process_runner.hpp"
-#include "services/background_files.hpp"
+#include "pictures/background_files.hpp"
 #include "sleeper.hpp"
 #include "store/data_dir.hpp"
 #include "store/device_id.hpp"
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
       .dispatcher = *dispatcher,
       .page = startup::embedded_page(),
       .app_id = std::string{deployment::kAppId},
-      .backgrounds_dir = services::choose_backgrounds_dir(environment),
+      .backgrounds_dir = pictures::choose_backgrounds_dir(environment),
   }};
   shell.open();
 #ifdef ZORV_WINDOW_TEST_DRIVER

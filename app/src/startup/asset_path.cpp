@@ -4,7 +4,7 @@
 
 #include <system_error>
 
-#include "services/background_files.hpp"
+#include "pictures/background_files.hpp"
 #include "text.hpp"
 
 namespace zorv::startup {
@@ -34,7 +34,7 @@ Result<std::filesystem::path> resolve_asset_path(std::string_view url_path,
   if (decoded->find('\0') != std::string::npos) return not_allowed("NUL in path");
   if (decoded->empty() || decoded->front() != '/') return not_allowed("not an absolute path");
   if (!has_only_plain_segments(*decoded)) return not_allowed("empty, . or .. segment");
-  if (!services::is_photo_file_name(std::filesystem::path{*decoded}.filename().native())) return not_allowed("not a photo name");
+  if (!pictures::is_photo_file_name(std::filesystem::path{*decoded}.filename().native())) return not_allowed("not a photo name");
 
   std::error_code error;
   const std::filesystem::path canonical_dir = std::filesystem::canonical(*backgrounds_dir, error);
@@ -42,7 +42,7 @@ Result<std::filesystem::path> resolve_asset_path(std::string_view url_path,
   const std::filesystem::path file = std::filesystem::canonical(*decoded, error);
   if (error) return not_allowed("no such file");
   if (file.parent_path() != canonical_dir) return not_allowed("outside the backgrounds folder");
-  if (!services::is_photo_file_name(file.filename().native())) return not_allowed("link to a name that is no photo");
+  if (!pictures::is_photo_file_name(file.filename().native())) return not_allowed("link to a name that is no photo");
   struct stat info{};
   if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return not_allowed("not a regular file");
   return file;

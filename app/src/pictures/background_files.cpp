@@ -1,4 +1,4 @@
-#include "services/background_files.hpp"
+#include "pictures/background_files.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -10,7 +10,7 @@
 #include "sys/system_paths.hpp"
 #include "text.hpp"
 
-namespace zorv::services {
+namespace zorv::pictures {
 namespace {
 
 constexpr std::string_view kHttpsScheme = "https://";
@@ -100,4 +100,4 @@ std::optional<std::string> CachedBackgrounds::path_of(const std::optional<std::s
   return dir_text_ + std::string(*name);
 }
 
-}  // namespace zorv::services
+}  // namespace zorv::pictures

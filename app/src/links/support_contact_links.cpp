@@ -1,10 +1,10 @@
-#include "services/support_contact_links.hpp"
+#include "links/support_contact_links.hpp"
 
 #include "services/request_codes.hpp"
 #include "text.hpp"
 #include "zorv/deployment.hpp"
 
-namespace zorv::services {
+namespace zorv::links {
 bool is_url_unreserved(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
          c == '_' || c == '~';
@@ -40,7 +40,7 @@ std::string support_contact_message(std::string_view device_id, std::string_view
 
 Result<std::vector<std::string>, api::ServiceFailure> build_renewal_support_urls(std::string_view device_id,
                                                                                  const SupportContactRequest& request) {
-  if (device_id.empty()) return api::ServiceFailure{RequestCode::kDeviceId};
+  if (device_id.empty()) return api::ServiceFailure{services::RequestCode::kDeviceId};
   const std::string message =
       percent_encode_unreserved(support_contact_message(device_id, request.text, request.prefix));
   const std::string user{deployment::kSupportTelegramUser};
@@ -59,7 +59,7 @@ Result<std::vector<std::string>, api::ServiceFailure> build_renewal_support_urls
                                     "?subject=" + percent_encode_unreserved(text::trim(request.subject)) +
                                     "&body=" + message};
   }
-  return api::ServiceFailure{RequestCode::kUnknownChannel};
+  return api::ServiceFailure{services::RequestCode::kUnknownChannel};
 }
 
-}  // namespace zorv::services
+}  // namespace zorv::links

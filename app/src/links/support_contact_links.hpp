@@ -9,7 +9,7 @@
 #include "api/service_failure.hpp"
 #include "result.hpp"
 
-namespace zorv::services {
+namespace zorv::links {
 
 // The unreserved characters of RFC 3986: ASCII letters, digits and "-._~".
 bool is_url_unreserved(char c);
@@ -32,4 +32,4 @@ struct SupportContactRequest {
 Result<std::vector<std::string>, api::ServiceFailure> build_renewal_support_urls(std::string_view device_id,
                                                                                  const SupportContactRequest& request);
 
-}  // namespace zorv::services
+}  // namespace zorv::links

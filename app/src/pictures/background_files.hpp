@@ -10,7 +10,7 @@
 
 #include "sys/environment.hpp"
 
-namespace zorv::services {
+namespace zorv::pictures {
 
 // "<cache base>/zorv-vpn/backgrounds"; none without a cache base.
 std::optional<std::filesystem::path> backgrounds_dir(const std::optional<std::filesystem::path>& cache_home);
@@ -53,4 +53,4 @@ class CachedBackgrounds {
   std::vector<std::string> names_;  // sorted
 };
 
-}  // namespace zorv::services
+}  // namespace zorv::pictures

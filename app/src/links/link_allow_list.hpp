@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace zorv::services {
+namespace zorv::links {
 
 // A white-space (Unicode White_Space) or control character (U+0000-U+001F, U+007F-U+009F)
 // anywhere: such a link is never opened, whatever it starts with.
@@ -21,4 +21,4 @@ bool is_encoded_query_value(std::string_view value);
 // support contact links (mailto, tg:, web, WhatsApp) with encoded values.
 bool is_openable_url(std::string_view url);
 
-}  // namespace zorv::services
+}  // namespace zorv::links

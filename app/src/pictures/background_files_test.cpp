@@ -1,4 +1,4 @@
-#include "services/background_files.hpp"
+#include "pictures/background_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "sys/testing/fake_environment.hpp"
 #include "testing/temp_root.hpp"
 
-namespace zorv::services {
+namespace zorv::pictures {
 namespace {
 
 TEST(PhotoFileName, NameRuleAlone) {
@@ -124,4 +124,4 @@ TEST(CachedBackgrounds, AnswersAsTheQueryPerPath) {
 }
 
 }  // namespace
-}  // namespace zorv::services
+}  // namespace zorv::pictures

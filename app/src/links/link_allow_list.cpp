@@ -1,15 +1,15 @@
-#include "services/link_allow_list.hpp"
+#include "links/link_allow_list.hpp"
 
 #include <initializer_list>
 #include <optional>
 #include <string>
 
-#include "services/support_contact_links.hpp"
+#include "links/support_contact_links.hpp"
 #include "services/telegram_link.hpp"
 #include "text.hpp"
 #include "zorv/deployment.hpp"
 
-namespace zorv::services {
+namespace zorv::links {
 namespace {
 
 using namespace std::string_view_literals;
@@ -50,7 +50,7 @@ bool is_bot_link(std::string_view url) {
 }
 
 bool is_normal_proxy_link(std::string_view url) {
-  const auto links = parse_telegram_proxy_link(url);
+  const auto links = services::parse_telegram_proxy_link(url);
   return links && (url == links->telegram_url || url == links->web_url);
 }
 
@@ -102,4 +102,4 @@ bool is_openable_url(std::string_view url) {
          is_normal_proxy_link(url) || is_support_contact_link(url);
 }
 
-}  // namespace zorv::services
+}  // namespace zorv::links

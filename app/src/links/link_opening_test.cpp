@@ -1,4 +1,4 @@
-#include "services/link_opening.hpp"
+#include "links/link_opening.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "testing/temp_root.hpp"
 #include "zorv/deployment.hpp"
 
-namespace zorv::services {
+namespace zorv::links {
 namespace {
 
 class RecordingLauncher final : public sys::LinkLauncher {
@@ -107,4 +107,4 @@ TEST(OpenSupportReplyLink, Checks) {
 }
 
 }  // namespace
-}  // namespace zorv::services
+}  // namespace zorv::links

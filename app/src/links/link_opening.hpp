@@ -10,7 +10,7 @@
 #include "sys/link_launcher.hpp"
 #include "sys/scheme_handler_query.hpp"
 
-namespace zorv::services {
+namespace zorv::links {
 
 inline constexpr std::size_t kMaxSupportLinkBytes = 2048;
 
@@ -31,4 +31,4 @@ LinkOpened open_listed_url(LinkDesktop& desktop, std::string_view url);
 // the support team contains (`in_support_reply`); URL_NOT_ALLOWED otherwise. No handler test.
 LinkOpened open_support_reply_link(LinkDesktop& desktop, std::string_view url, bool in_support_reply);
 
-}  // namespace zorv::services
+}  // namespace zorv::links

@@ -1,15 +1,15 @@
-#include "services/link_allow_list.hpp"
+#include "links/link_allow_list.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "services/renewal_links.hpp"
-#include "services/support_contact_links.hpp"
+#include "links/support_contact_links.hpp"
 #include "text.hpp"
 #include "zorv/deployment.hpp"
 
-namespace zorv::services {
+namespace zorv::links {
 namespace {
 
 std::string s(std::string_view text) { return std::string(text); }
@@ -81,12 +81,12 @@ TEST(OpenableUrl, EveryLinkTheProgramBuildsPasses) {
     ASSERT_TRUE(urls);
     built.insert(built.end(), urls->begin(), urls->end());
   }
-  auto telegram = telegram_renewal_urls(device_id);
+  auto telegram = services::telegram_renewal_urls(device_id);
   ASSERT_TRUE(telegram);
   built.insert(built.end(), telegram->begin(), telegram->end());
   const std::string ticket = s(deployment::kCheckoutTicketPrefix) + std::string(48, 'f');
-  built.push_back(checkout_url(RenewalChannel::kMirror1, "zh", ticket));
-  built.push_back(checkout_url(RenewalChannel::kMirror2, "en", ticket));
+  built.push_back(services::checkout_url(services::RenewalChannel::kMirror1, "zh", ticket));
+  built.push_back(services::checkout_url(services::RenewalChannel::kMirror2, "en", ticket));
   for (const std::string& url : built) {
     SCOPED_TRACE(url);
     EXPECT_TRUE(is_openable_url(url));
@@ -94,4 +94,4 @@ TEST(OpenableUrl, EveryLinkTheProgramBuildsPasses) {
 }
 
 }  // namespace
-}  // namespace zorv::services
+}  // namespace zorv::links

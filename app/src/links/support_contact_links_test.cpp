@@ -1,4 +1,4 @@
-#include "services/support_contact_links.hpp"
+#include "links/support_contact_links.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 #include "zorv/deployment.hpp"
 
-namespace zorv::services {
+namespace zorv::links {
 namespace {
 
 const std::string kId = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
@@ -64,4 +64,4 @@ TEST(RenewalSupportUrls, SubjectIsTrimmedAndEncoded) {
 }
 
 }  // namespace
-}  // namespace zorv::services
+}  // namespace zorv::links

@@ -2,9 +2,9 @@
 // script asks get_state of a stub, with no start-up work of the program around it.
 #include <gtk/gtk.h>
 
-#include "services/background_files.hpp"
-#include "main/embedded_files.hpp"
-#include "main/shell/shell.hpp"
+#include "pictures/background_files.hpp"
+#include "startup/embedded_files.hpp"
+#include "shell/shell.hpp"
 #include "sys/environment.hpp"
 #include "window_test_driver.hpp"
 
@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
       .dispatcher = driver,
       .page = zorv::startup::embedded_page(),
       .app_id = "com.zorvvpn.bench-bare-window",
-      .backgrounds_dir = zorv::services::choose_backgrounds_dir(zorv::sys::ProcessEnvironment{}),
+      .backgrounds_dir = zorv::pictures::choose_backgrounds_dir(zorv::sys::ProcessEnvironment{}),
   }};
   shell.open();
   driver.attach(shell.window(), shell.view());

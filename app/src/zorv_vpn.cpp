@@ -17,17 +17,17 @@
 #include "engine/build_engine.hpp"
 #include "engine/connect/unproven_tunnel_stop.hpp"
 #include "engine/monitor/loop.hpp"
-#include "main/app_socket.hpp"
-#include "main/embedded_files.hpp"
-#include "main/handoff.hpp"
-#include "main/instance_claim.hpp"
-#include "main/instance_lock.hpp"
-#include "main/launch_argument.hpp"
-#include "main/setup_hook.hpp"
-#include "main/shell/shell.hpp"
-#include "main/start_failure.hpp"
+#include "startup/app_socket.hpp"
+#include "startup/embedded_files.hpp"
+#include "startup/handoff.hpp"
+#include "startup/instance_claim.hpp"
+#include "startup/instance_lock.hpp"
+#include "startup/launch_argument.hpp"
+#include "startup/setup_hook.hpp"
+#include "shell/shell.hpp"
+#include "startup/start_failure.hpp"
 #include "posix_process_runner.hpp"
-#include "services/background_files.hpp"
+#include "pictures/background_files.hpp"
 #include "sleeper.hpp"
 #include "store/data_dir.hpp"
 #include "store/device_id.hpp"
@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
       .dispatcher = *dispatcher,
       .page = startup::embedded_page(),
       .app_id = std::string{deployment::kAppId},
-      .backgrounds_dir = services::choose_backgrounds_dir(environment),
+      .backgrounds_dir = pictures::choose_backgrounds_dir(environment),
   }};
   shell.open();
 #ifdef ZORV_WINDOW_TEST_DRIVER

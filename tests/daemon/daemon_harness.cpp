@@ -179,15 +179,6 @@ ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<s
   return run;
 }
 
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
-
 void DaemonTest::SetUp() {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root: the daemon runs in private network and mount namespaces";
   stand_in_dir_ = root_ / "stand-in";

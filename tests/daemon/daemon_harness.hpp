@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "testing/temp_root.hpp"
+#include "testing/wait_until.hpp"
 
 namespace zorv::e2e {
 
@@ -40,7 +41,7 @@ struct ProgramRun {
 };
 ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env = {});
 
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit);
+using testing::wait_until;
 
 // The daemon under test with a stand-in sing-box whose scenario is read from a file that the test
 // rewrites before each start.

@@ -135,9 +135,7 @@ void hold_unread_connections(uid_t user, int count, int report, int release) {
   // ends, when the served ones would be dropped too.
   int served = 0;
   int closed = 0;
-  const auto give_up = std::chrono::steady_clock::now() + 8s;
-  while (served + closed < count && std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(100ms);
+  (void)wait_until([&] {
     served = closed = 0;
     for (int fd : held) {
       char byte;
@@ -146,7 +144,8 @@ void hold_unread_connections(uid_t user, int count, int report, int release) {
       // Closed unread: an end of stream, or a reset since the request was never read.
       if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) ++closed;
     }
-  }
+    return served + closed >= count;
+  }, 8s, 100ms);
   const std::string counts = std::to_string(served) + " " + std::to_string(closed);
   (void)!::write(report, counts.data(), counts.size());
   ::close(report);

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "main/content_policy.hpp"
-#include "main/page_response.hpp"
+#include "startup/content_policy.hpp"
+#include "startup/page_response.hpp"
 
 namespace zorv::startup {
 namespace {

@@ -39,12 +39,12 @@ class WindowTest : public XvfbSuite {
     return nlohmann::json::parse(state.value, nullptr, false);
   }
   static nlohmann::json page_links(DrivenInstance& instance, std::size_t at_least) {
-    for (int i = 0; i < 100; ++i) {
-      const EvalResult links = instance.eval("return window.__shellPage.links;");
-      const nlohmann::json parsed = nlohmann::json::parse(links.value, nullptr, false);
-      if (parsed.is_array() && parsed.size() >= at_least) return parsed;
-      std::this_thread::sleep_for(50ms);
-    }
+    nlohmann::json parsed;
+    const bool listed = testing::wait_until([&] {
+      parsed = nlohmann::json::parse(instance.eval("return window.__shellPage.links;").value, nullptr, false);
+      return parsed.is_array() && parsed.size() >= at_least;
+    }, 5s, 50ms);
+    if (listed) return parsed;
     return instance.eval("return window.__shellPage.links;").value;
   }
 
@@ -133,7 +133,7 @@ TEST_F(WindowTest, SecondStartsHandOverAndRaiseTheWindow) {
   instance->request("hide", "", "done");
   const ProgramRun bare = run_program({kProgram}, env(), dirs_.work_dir);
   EXPECT_EQ(bare.exit_status, 0) << bare.err;
-  for (int i = 0; i < 100 && instance->request("visible", "", "visible") != "1"; ++i) std::this_thread::sleep_for(50ms);
+  (void)testing::wait_until([&] { return instance->request("visible", "", "visible") == "1"; }, 5s, 50ms);
   EXPECT_EQ(instance->request("visible", "", "visible"), "1");
 
   // A relative file path names a file of the second start's working directory.

@@ -39,14 +39,9 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 }
 
 std::optional<int> wait_pid(pid_t pid, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (true) {
-    int status = 0;
-    const pid_t done = ::waitpid(pid, &status, WNOHANG);
-    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-    std::this_thread::sleep_for(20ms);
-  }
+  int status = 0;
+  if (!testing::wait_until([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, limit, 20ms)) return std::nullopt;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 void stop_group(pid_t pid) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "testing/temp_root.hpp"
+#include "testing/wait_until.hpp"
 
 namespace zorv::window_test {
 

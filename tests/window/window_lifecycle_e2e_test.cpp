@@ -259,7 +259,7 @@ TEST_F(WindowLifecycleTest, AHandOffTheClosingWindowCannotTakeOpensAWindowOfItsO
   };
   const int before = connections();
   auto second = launch();
-  for (int i = 0; i < 200 && connections() <= before; ++i) std::this_thread::sleep_for(50ms);
+  (void)testing::wait_until([&] { return connections() > before; }, 10s, 50ms);
   ASSERT_GT(connections(), before) << "the second start never connected";
   std::this_thread::sleep_for(100ms);
   first->request("close", "", "done");
@@ -285,10 +285,10 @@ TEST_F(WindowLifecycleTest, ClosingDuringAConnectStopsThatAttemptsTunnel) {
       "return true;");
   ASSERT_TRUE(saved.ok) << saved.value;
   bool started = false;
-  for (int i = 0; i < 400 && !started; ++i) {
+  (void)testing::wait_until([&] {
     for (const std::string& line : daemon.request_lines()) started = started || line.starts_with(R"({"cmd":"start")");
-    if (!started) std::this_thread::sleep_for(50ms);
-  }
+    return started;
+  }, 20s, 50ms);
   ASSERT_TRUE(started) << "the connect never asked the daemon for a tunnel";
   std::this_thread::sleep_for(1s);  // its probes are waiting for their names now
   ASSERT_EQ(connection_status(*first), R"("connecting")");
@@ -321,7 +321,7 @@ TEST_F(WindowLifecycleTest, PasteReadsTextThatAnotherProgramCopied) {
       " Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).set_text('trojan://secret@host.example:443#Pasted', -1);"
       " GLib.idle_add(lambda: open('" + owned.string() + "', 'w').close());"
       " Gtk.main()\" >/dev/null 2>&1 &"));
-  for (int i = 0; i < 200 && !std::filesystem::exists(owned); ++i) std::this_thread::sleep_for(50ms);
+  (void)testing::wait_until([&] { return std::filesystem::exists(owned); }, 10s, 50ms);
   ASSERT_TRUE(std::filesystem::exists(owned)) << "the clipboard's owner did not start";
 
   ASSERT_TRUE(instance->eval("document.querySelector('.import-sources button').click(); return true;").ok);

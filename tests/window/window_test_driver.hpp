@@ -20,7 +20,7 @@
 #include <map>
 #include <string>
 
-#include "main/command_dispatcher.hpp"
+#include "startup/command_dispatcher.hpp"
 
 namespace zorv::window_test {
 

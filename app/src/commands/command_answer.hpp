@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "main/command_dispatcher.hpp"
+#include "startup/command_dispatcher.hpp"
 #include "result.hpp"
 
 namespace zorv::commands {

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "engine/engine.hpp"
-#include "main/launch_argument.hpp"
+#include "startup/launch_argument.hpp"
 #include "process.hpp"
 #include "sys/link_launcher.hpp"
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "commands/command_context.hpp"
-#include "main/command_dispatcher.hpp"
+#include "startup/command_dispatcher.hpp"
 
 namespace zorv::commands {
 

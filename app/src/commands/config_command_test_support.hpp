@@ -17,6 +17,7 @@
 #include "fd_io.hpp"
 #include "engine/refresh/ip_countries_refresh.hpp"
 #include "store/store_data.hpp"
+#include "testing/wait_until.hpp"
 
 namespace zorv::commands::test_support {
 
@@ -44,12 +45,10 @@ struct ConfigCommandBed {
   // Until the background refresh wrote a country into the first record (the command does not
   // wait for it).
   bool wait_for_country() {
-    for (int i = 0; i < 500; ++i) {
+    return zorv::testing::wait_until([&] {
       const store::StoreData data = stored();
-      if (!data.records.empty() && data.records[0].country_code) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+      return !data.records.empty() && data.records[0].country_code.has_value();
+    }, std::chrono::seconds{5});
   }
 };
 

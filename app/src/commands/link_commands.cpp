@@ -1,17 +1,17 @@
 #include "commands/link_commands.hpp"
 
 #include "engine/account/support_conversation_calls.hpp"
-#include "services/link_opening.hpp"
-#include "services/support_contact_links.hpp"
+#include "links/link_opening.hpp"
+#include "links/support_contact_links.hpp"
 
 namespace zorv::commands {
 namespace {
 
-services::LinkDesktop link_desktop(CommandContext& context) {
+links::LinkDesktop link_desktop(CommandContext& context) {
   return {context.process_runner, context.link_launcher, sys::SchemeHandlerQuery{}};
 }
 
-Answer answer_opened(const services::LinkOpened& opened) {
+Answer answer_opened(const links::LinkOpened& opened) {
   return opened ? answer_null() : reject_text(opened.error().code);
 }
 
@@ -20,16 +20,16 @@ Answer answer_opened(const services::LinkOpened& opened) {
 Answer run_open_url(CommandContext& context, const CommandArgs& args) {
   auto url = args.text("url");
   if (!url) return url.error();
-  services::LinkDesktop desktop = link_desktop(context);
-  return answer_opened(services::open_listed_url(desktop, *url));
+  links::LinkDesktop desktop = link_desktop(context);
+  return answer_opened(links::open_listed_url(desktop, *url));
 }
 
 Answer run_open_support_link(CommandContext& context, const CommandArgs& args) {
   auto url = args.text("url");
   if (!url) return url.error();
   const bool in_support_reply = engine::is_in_support_reply(*context.engine, *url);
-  services::LinkDesktop desktop = link_desktop(context);
-  return answer_opened(services::open_support_reply_link(desktop, *url, in_support_reply));
+  links::LinkDesktop desktop = link_desktop(context);
+  return answer_opened(links::open_support_reply_link(desktop, *url, in_support_reply));
 }
 
 Answer run_renewal_support_urls(CommandContext& context, const CommandArgs& args) {
@@ -41,7 +41,7 @@ Answer run_renewal_support_urls(CommandContext& context, const CommandArgs& args
   if (!prefix) return prefix.error();
   auto subject = args.text("subject");
   if (!subject) return subject.error();
-  auto urls = services::build_renewal_support_urls(context.engine->device_id(), {*channel, *text, *prefix, *subject});
+  auto urls = links::build_renewal_support_urls(context.engine->device_id(), {*channel, *text, *prefix, *subject});
   if (!urls) return reject_text(urls.error().code);
   return answer_value(nlohmann::json(*urls));
 }

@@ -1,6 +1,6 @@
 #include "commands/state_commands.hpp"
 
-#include "main/import_request.hpp"
+#include "startup/import_request.hpp"
 
 namespace zorv::commands {
 

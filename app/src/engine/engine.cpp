@@ -11,7 +11,7 @@
 #include "engine/ranking/optimal_candidates.hpp"
 #include "engine/ranking/ranking_entries.hpp"
 #include "engine/selection_policy_refresh.hpp"
-#include "services/background_files.hpp"
+#include "pictures/background_files.hpp"
 
 namespace zorv::engine {
 namespace {
@@ -65,7 +65,7 @@ std::int64_t Engine::current_time_ms() const {
 }
 
 std::optional<std::filesystem::path> Engine::backgrounds_dir() const {
-  return services::backgrounds_dir(paths_.cache_home);
+  return pictures::backgrounds_dir(paths_.cache_home);
 }
 
 LocationContext Engine::location_context() const { return {current_time_ms(), backgrounds_dir()}; }

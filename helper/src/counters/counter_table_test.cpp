@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "counters/ip_literal_for_test.hpp"
+#include "counters/ip_literal_test_support.hpp"
 #include "mapper/server_host.hpp"
 
 namespace zorv::helper {

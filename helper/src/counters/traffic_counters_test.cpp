@@ -19,11 +19,11 @@
 
 #include <gtest/gtest.h>
 
-#include "counters/ip_literal_for_test.hpp"
+#include "counters/ip_literal_test_support.hpp"
 #include "mapper/ip_address.hpp"
 #include "posix_process_runner.hpp"
-#include "sys/in_child_for_test.hpp"
-#include "sys/recording_logger_for_test.hpp"
+#include "sys/in_child_test_support.hpp"
+#include "sys/recording_logger_test_support.hpp"
 #include "testing/temp_root.hpp"
 
 namespace zorv::helper {

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "sys/recording_logger_for_test.hpp"
+#include "sys/recording_logger_test_support.hpp"
 #include "posix_process_runner.hpp"
-#include "sys/in_child_for_test.hpp"
+#include "sys/in_child_test_support.hpp"
 #include "testing/temp_root.hpp"
 
 namespace zorv::helper {

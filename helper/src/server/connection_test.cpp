@@ -7,7 +7,7 @@
 
 #include "posix_process_runner.hpp"
 #include "server/request_server.hpp"
-#include "sys/recording_logger_for_test.hpp"
+#include "sys/recording_logger_test_support.hpp"
 #include "testing/temp_root.hpp"
 
 namespace zorv::helper {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sys/in_child_for_test.hpp"
+#include "sys/in_child_test_support.hpp"
 #include "testing/temp_root.hpp"
 
 namespace zorv::helper {

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sys/recording_logger_for_test.hpp"
+#include "sys/recording_logger_test_support.hpp"
 #include "testing/fake_clock.hpp"
 #include "testing/fake_process_runner.hpp"
 #include "testing/fake_sleeper.hpp"

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "main/bus_replies.hpp"
+#include "startup/bus_replies.hpp"
 
 namespace zorv::commands::testing {
 namespace {

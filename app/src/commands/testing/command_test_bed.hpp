@@ -19,7 +19,7 @@
 
 #include "commands/command_surface.hpp"
 #include "commands/testing/recording_link_launcher.hpp"
-#include "main/import_request.hpp"
+#include "startup/import_request.hpp"
 #include "testing/engine_test_bed.hpp"
 #include "testing/fake_process_runner.hpp"
 

@@ -16,6 +16,7 @@
 #include "engine/network_link.hpp"
 #include "engine/service_test_support.hpp"
 #include "store/sealed_payload.hpp"
+#include "testing/wait_until.hpp"
 
 namespace zorv::engine::test_support {
 
@@ -136,12 +137,7 @@ struct ConnectBed : ServiceBed {
 
 // Waits in real time for a detached task's effect; false after `limit`.
 inline bool eventually(const std::function<bool()>& holds, std::chrono::milliseconds limit = std::chrono::seconds{10}) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!holds()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds{5});
-  }
-  return true;
+  return testing::wait_until(holds, limit, std::chrono::milliseconds{5});
 }
 
 // A connect as the user's tap starts it, run to its end.

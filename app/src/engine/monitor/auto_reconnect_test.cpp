@@ -11,6 +11,7 @@
 #include "engine/connect/test_support.hpp"
 #include "engine/connect/disconnect.hpp"
 #include "engine/monitor/test_support.hpp"
+#include "testing/wait_until.hpp"
 
 namespace zorv::engine {
 namespace {
@@ -31,7 +32,7 @@ struct ReconnectBed {
 
   // Waits until the task sleeps again after `count` connects, or has ended.
   void settle(std::size_t count) {
-    for (int i = 0; i < 2000 && connects().size() < count; ++i) std::this_thread::sleep_for(1ms);
+    (void)testing::wait_until([&] { return connects().size() >= count; }, 2s, 1ms);
     (void)bed.clock().wait_for_sleepers(1, 300ms);
   }
 

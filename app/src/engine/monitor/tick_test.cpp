@@ -7,6 +7,7 @@
 
 #include "engine/monitor/test_support.hpp"
 #include "engine/service_test_support.hpp"
+#include "testing/wait_until.hpp"
 
 namespace zorv::engine {
 namespace {
@@ -158,9 +159,7 @@ TEST(MonitorTrafficCheck, TwoFailedRoundsSwitch) {
   EXPECT_EQ(bed.service("www.cloudflare.com").request_count(), 2u);
 
   // The switch finds no list behind the configuration: the tunnel is stopped and the view fails.
-  for (int i = 0; i < 500 && engine->read_connection_status() == ConnectionStatus::kConnecting; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  (void)testing::wait_until([&] { return engine->read_connection_status() != ConnectionStatus::kConnecting; }, 5s);
   const ConnectionView view = engine->with_view([](const ConnectionView& v) { return v; });
   EXPECT_EQ(view.error_code, "NO_TRAFFIC");
   EXPECT_EQ(view.error, "the server does not pass traffic");

@@ -5,7 +5,7 @@
 
 #include "decimal.hpp"
 #include "select/location_key.hpp"
-#include "services/background_files.hpp"
+#include "pictures/background_files.hpp"
 #include "text.hpp"
 
 namespace zorv::engine {
@@ -223,7 +223,7 @@ class ListBuilder {
   const store::StoreData& data_;
   const LocationContext& context_;
   std::optional<selection::PolicyNodeIndex> policy_nodes_;
-  const services::CachedBackgrounds pictures_;
+  const pictures::CachedBackgrounds pictures_;
   std::vector<LocationEntry> entries_;
   std::unordered_map<std::string, std::string_view> claimed_by_list_;  // key -> list id
   std::optional<std::unordered_map<std::string, std::size_t>> background_by_name_;  // lower-cased name

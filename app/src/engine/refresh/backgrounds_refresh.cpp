@@ -9,7 +9,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/refresh_due.hpp"
-#include "services/background_files.hpp"
+#include "pictures/background_files.hpp"
 #include "services/backgrounds_reply.hpp"
 #include "services/reply_members.hpp"
 #include "store/atomic_file.hpp"
@@ -40,7 +40,7 @@ enum class Downloads { kGoOn, kFolderFull };
 // `held`: what the folder holds, kept up to date with each write.
 asio::awaitable<Downloads> download_picture(Engine& engine, const std::filesystem::path& dir,
                                             const std::string& address, std::uintmax_t& held) {
-  const auto path = services::resolve_background_path(dir, address);
+  const auto path = pictures::resolve_background_path(dir, address);
   if (!path || is_cached(*path)) co_return Downloads::kGoOn;
   if (held >= kPicturesFolderLimitBytes) co_return Downloads::kFolderFull;
 

@@ -10,6 +10,7 @@
 #include "engine/refresh/catalog_test_items.hpp"
 #include "engine/engine.hpp"
 #include "engine/service_test_support.hpp"
+#include "testing/wait_until.hpp"
 
 namespace zorv::engine {
 namespace {
@@ -53,11 +54,7 @@ struct SyncBed : test_support::ServiceBed {
   }
   // Waits (in real time) until `target` has been asked `n` times: the post-sync task runs alone.
   bool wait_for(std::string_view target, std::size_t n = 1) const {
-    for (int i = 0; i < 500; ++i) {
-      if (requests_to(target).size() >= n) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds{10});
-    }
-    return false;
+    return testing::wait_until([&] { return requests_to(target).size() >= n; }, std::chrono::seconds{5});
   }
 };
 
@@ -235,9 +232,7 @@ TEST(CatalogSync, WaitsForTheCatalogueLock) {
   s.bed.run_time().spawn([](std::shared_ptr<Engine> e) -> asio::awaitable<void> {
     (void)co_await run_catalog_sync(*e);
   }(s.engine));
-  for (int i = 0; i < 500 && s.engine->catalog_lock().waiter_count() == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds{10});
-  }
+  (void)testing::wait_until([&] { return s.engine->catalog_lock().waiter_count() != 0; }, std::chrono::seconds{5});
   ASSERT_EQ(s.engine->catalog_lock().waiter_count(), 1u);
   EXPECT_EQ(s.service.request_count(), 0u);  // nothing happens before the lock is its own
   EXPECT_FALSE(s.engine->with_sync([](const SyncState& state) { return state.running; }));

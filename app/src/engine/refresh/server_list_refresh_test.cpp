@@ -11,6 +11,7 @@
 #include "server_lists/list_test_links.hpp"
 #include "store/stored_records.hpp"
 #include "zorv/deployment.hpp"
+#include "testing/wait_until.hpp"
 
 namespace zorv::engine {
 namespace {
@@ -105,7 +106,7 @@ TEST(RefreshServerLists, ListDeletedDuringItsFetchStaysDeleted) {
   bed.lists.on("GET", "/sub", slow);
   bed.make_engine("https://lists.zorv.test/sub");
   auto refresh = std::async(std::launch::async, [&] { bed.services.bed.run(refresh_server_lists(*bed.engine, false)); });
-  while (bed.lists.request_count() == 0) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(testing::wait_until([&] { return bed.lists.request_count() != 0; }, 10s, 5ms));
   bed.engine->with_store([](store::StoreState& state) {
     state.data.server_lists.clear();
     store::remove_list_records(state.data, kListId);
@@ -133,7 +134,7 @@ TEST(FetchServerList, ShareAddressOnTheApiHostGoesThroughTheOrigins) {
   const auto fetched = bed.services.requests_to("/s/" + token);
   ASSERT_EQ(fetched.size(), 1u);
   EXPECT_EQ(fetched.front().header("x-device-id"), std::string(testing::kTestDeviceId));
-  for (int i = 0; i < 400 && bed.services.requests_to("/client/usage").empty(); ++i) std::this_thread::sleep_for(5ms);
+  (void)testing::wait_until([&] { return !bed.services.requests_to("/client/usage").empty(); }, 2s, 5ms);
   EXPECT_EQ(bed.services.requests_to("/client/usage").size(), 1u) << "the usage report runs as its own task";
 
   (void)bed.services.bed.run(

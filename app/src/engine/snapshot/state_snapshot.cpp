@@ -7,7 +7,7 @@
 #include "engine/network_link.hpp"
 #include "engine/selection_policy_refresh.hpp"
 #include "engine/state_snapshot_cache.hpp"
-#include "services/background_files.hpp"
+#include "pictures/background_files.hpp"
 #include "services/support_inbox.hpp"
 #include "store/stored_records.hpp"
 #include "store/usage_day.hpp"
@@ -127,7 +127,7 @@ StateSnapshot build_state_snapshot(Engine& engine) {
   // Read from /proc, /sys and the photo folder before the locks: file reads never run under them.
   snapshot.online = read_link_state(engine.paths());
   const LocationContext context = engine.location_context();
-  const services::CachedBackgrounds photos(context.backgrounds_dir);
+  const pictures::CachedBackgrounds photos(context.backgrounds_dir);
 
   engine.with_state_locks([&](const store::StoreState& state, const ConnectionView& view,
                               const std::optional<ConnectPrompt>& prompt, const SyncState& sync, bool helper_available,

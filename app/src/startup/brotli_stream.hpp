@@ -1,0 +1,15 @@
+// One Brotli stream (RFC 7932) decoded whole: how the embedded page files are served.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "startup/startup_error.hpp"
+#include "result.hpp"
+
+namespace zorv::startup {
+
+Result<std::string> brotli_decode(std::span<const std::uint8_t> stream);
+
+}  // namespace zorv::startup

@@ -97,7 +97,9 @@ TEST(UnprovenTunnelStop, AClosingWindowStopsOnlyTheTunnelOfAnAttemptStillProving
     }
     EXPECT_EQ(s.bed.helper().status().state, c.want_daemon);
     // The abandoned attempt goes on after the close, and its pauses run on the bed's clock.
-    if (connecting.valid()) ASSERT_TRUE(finish_on_moving_clock(s, connecting));
+    if (connecting.valid()) {
+      ASSERT_TRUE(finish_on_moving_clock(s, connecting));
+    }
   }
 }
 

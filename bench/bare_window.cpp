@@ -3,8 +3,8 @@
 #include <gtk/gtk.h>
 
 #include "pictures/background_files.hpp"
-#include "startup/embedded_files.hpp"
 #include "shell/shell.hpp"
+#include "startup/embedded_files.hpp"
 #include "sys/environment.hpp"
 #include "window_test_driver.hpp"
 

@@ -9,8 +9,8 @@
 #include <utility>
 
 #include "engine/connect/connect_selection.hpp"
-#include "engine/engine.hpp"
 #include "engine/connect/location_pass.hpp"
+#include "engine/engine.hpp"
 #include "engine/network_link.hpp"
 #include "mapper/map_envelope.hpp"
 #include "store/sealed_payload.hpp"

@@ -50,7 +50,8 @@ std::string exchange(const std::string& line) {
 
 const std::string kStart =
     R"({"cmd":"start","envelope":{"transport":"SHADOWSOCKS","config":{"server":{"host":"203.0.113.7","port":8388},)"
-    R"("method":"aes-256-gcm","password":"pw"}},"session":"bench","split":{"apps":[]}})" "\n";
+    R"("method":"aes-256-gcm","password":"pw"}},"session":"bench","split":{"apps":[]}})"
+    "\n";
 const std::string kStatus = "{\"cmd\":\"status\"}\n";
 const std::string kStop = "{\"cmd\":\"stop\"}\n";
 
@@ -119,7 +120,8 @@ void BM_SpawnTrue(benchmark::State& state) {
 BENCHMARK(BM_SpawnTrue)->Unit(benchmark::kMillisecond)->Iterations(30);
 
 bool enter_namespaces() {
-  return ::unshare(CLONE_NEWNS | CLONE_NEWNET) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+  return ::unshare(CLONE_NEWNS | CLONE_NEWNET) == 0 &&
+         ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
          ::mount("tmpfs", "/run", "tmpfs", 0, "mode=0755") == 0 &&
          ::mount("tmpfs", "/var/lib", "tmpfs", 0, "mode=0755") == 0 &&
          ::mount("sysfs", "/sys", "sysfs", 0, nullptr) == 0 && std::system("ip link set lo up") == 0 &&

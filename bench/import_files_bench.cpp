@@ -12,14 +12,20 @@ namespace {
 using namespace zorv::importer;
 
 std::string openvpn_profile_100() {
-  std::string text = "client\ndev tun\nproto udp\nnobind\npersist-key\npersist-tun\nremote-cert-tls server\n"
-                     "auth-user-pass\nverb 3\ncipher AES-256-GCM\n";
+  std::string text =
+      "client\ndev tun\nproto udp\nnobind\npersist-key\npersist-tun\nremote-cert-tls server\n"
+      "auth-user-pass\nverb 3\ncipher AES-256-GCM\n";
   int directives = 10;
-  const char* rotating[] = {"remote vpn%d.example.com 1194", "data-ciphers AES-256-GCM:CHACHA20-POLY1305",
-                            "keepalive 10 60",              "tun-mtu 1500",
-                            "mssfix 1450",                  "reneg-sec 3600",
-                            "setenv UV_ID %d",              "custom-option-%d \"quoted arg\" x",
-                            "ping-restart 120",             "verify-x509-name vpn.example.com name"};
+  const char* rotating[] = {"remote vpn%d.example.com 1194",
+                            "data-ciphers AES-256-GCM:CHACHA20-POLY1305",
+                            "keepalive 10 60",
+                            "tun-mtu 1500",
+                            "mssfix 1450",
+                            "reneg-sec 3600",
+                            "setenv UV_ID %d",
+                            "custom-option-%d \"quoted arg\" x",
+                            "ping-restart 120",
+                            "verify-x509-name vpn.example.com name"};
   for (int i = 0; directives < 100; ++i, ++directives) {
     char line[128];
     std::snprintf(line, sizeof line, rotating[i % 10], i);

@@ -68,12 +68,10 @@ engine::OptimalSnapshot make_snapshot(int servers) {
     s.entries.push_back(std::move(e));
   }
   s.policy = policy;
-  s.hint_text = nlohmann::json{{"schemaVersion", 1},
-                               {"generatedAt", kNow},
-                               {"expiresAt", kNow + 1},
-                               {"network", "WIFI"},
-                               {"nodes", rows}}
-                    .dump();
+  s.hint_text =
+      nlohmann::json{
+          {"schemaVersion", 1}, {"generatedAt", kNow}, {"expiresAt", kNow + 1}, {"network", "WIFI"}, {"nodes", rows}}
+          .dump();
   return s;
 }
 

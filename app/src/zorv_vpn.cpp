@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <mutex>
-#include <iostream>
 #include <optional>
 #include <string>
 
@@ -17,6 +17,10 @@
 #include "engine/build_engine.hpp"
 #include "engine/connect/unproven_tunnel_stop.hpp"
 #include "engine/monitor/loop.hpp"
+#include "pictures/background_files.hpp"
+#include "posix_process_runner.hpp"
+#include "shell/shell.hpp"
+#include "sleeper.hpp"
 #include "startup/app_socket.hpp"
 #include "startup/embedded_files.hpp"
 #include "startup/handoff.hpp"
@@ -24,11 +28,7 @@
 #include "startup/instance_lock.hpp"
 #include "startup/launch_argument.hpp"
 #include "startup/setup_hook.hpp"
-#include "shell/shell.hpp"
 #include "startup/start_failure.hpp"
-#include "posix_process_runner.hpp"
-#include "pictures/background_files.hpp"
-#include "sleeper.hpp"
 #include "store/data_dir.hpp"
 #include "store/device_id.hpp"
 #include "store/prune.hpp"
@@ -60,8 +60,7 @@ bool hand_over(const std::optional<std::string>& argument) {
     const std::filesystem::path working_dir = std::filesystem::current_path(error);
     if (!error) line_text = zorv::startup::absolute_launch_argument(*argument, working_dir);
   }
-  return zorv::startup::try_handoff(zorv::startup::resolve_app_socket_path(),
-                                    zorv::startup::handoff_line(line_text));
+  return zorv::startup::try_handoff(zorv::startup::resolve_app_socket_path(), zorv::startup::handoff_line(line_text));
 }
 
 // On every return of main once the engine is built, before the run time stops: a transfer ending
@@ -102,7 +101,8 @@ int main(int argc, char** argv) {
 
   const std::filesystem::path data_dir = store::resolve_data_dir();
   ThreadSleeper sleeper;
-  startup::InstanceClaim claim = startup::claim_instance(data_dir, [&argument] { return hand_over(argument); }, sleeper);
+  startup::InstanceClaim claim = startup::claim_instance(
+      data_dir, [&argument] { return hand_over(argument); }, sleeper);
   if (claim.handed_over) return 0;
   // Held until the process ends: a second engine on the same store would overwrite it.
   const Result<UniqueFd> instance_lock = std::move(claim.lock);
@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
     return startup::report_start_failure(std::cerr, "device identifier: " + std::string{device_id.error().code.text()});
   }
 
-  if (!http_library.ready()) return startup::report_start_failure(std::cerr, "HTTP client: the HTTP library cannot be set up");
+  if (!http_library.ready())
+    return startup::report_start_failure(std::cerr, "HTTP client: the HTTP library cannot be set up");
   // Declared before the run time, so that they outlive the tasks it stops when main returns.
   const sys::ProcessEnvironment environment;
   const apps::RootedFileSystem root_files;
@@ -130,7 +131,8 @@ int main(int argc, char** argv) {
   sys::SystemPaths paths = sys::SystemPaths::standard(environment);
 #ifdef ZORV_WINDOW_TEST_DRIVER
   // The window tests' stand-in daemon socket.
-  if (std::optional<std::string> socket = environment.variable("ZORV_TEST_HELPER_SOCKET")) paths.helper_socket = *socket;
+  if (std::optional<std::string> socket = environment.variable("ZORV_TEST_HELPER_SOCKET"))
+    paths.helper_socket = *socket;
 #endif
   engine::RunTime run_time;
   Result<std::shared_ptr<engine::Engine>, std::string> engine =

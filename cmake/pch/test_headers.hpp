@@ -3,6 +3,6 @@
 
 #include "library_headers.hpp"
 
-#include <asio/use_future.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <asio/use_future.hpp>

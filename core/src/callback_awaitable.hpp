@@ -31,9 +31,7 @@ asio::awaitable<T> await_callback(Start start) {
         auto shared = std::make_shared<Handler>(std::move(handler));
         start(Done<T>{[shared](T value) {
           auto executor = asio::get_associated_executor(*shared);
-          asio::post(executor, [shared, value = std::move(value)]() mutable {
-            std::move(*shared)(std::move(value));
-          });
+          asio::post(executor, [shared, value = std::move(value)]() mutable { std::move (*shared)(std::move(value)); });
         }});
       },
       asio::use_awaitable);

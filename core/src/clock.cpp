@@ -10,8 +10,6 @@ std::int64_t current_time_ms() {
 
 std::int64_t SystemClock::now_ms() const { return current_time_ms(); }
 
-std::chrono::steady_clock::time_point SystemClock::monotonic_now() const {
-  return std::chrono::steady_clock::now();
-}
+std::chrono::steady_clock::time_point SystemClock::monotonic_now() const { return std::chrono::steady_clock::now(); }
 
 }  // namespace zorv

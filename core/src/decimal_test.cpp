@@ -57,7 +57,9 @@ TEST(ParseDecimal, EachReadersRuleAtItsEdges) {
       {"decimal id: eleven digits", kDecimalId, "12345678901", std::nullopt},
       {"decimal id: zero", kDecimalId, "0", 0},
       {"decimal id: leading zero", kDecimalId, "0123", std::nullopt},
-      {"a maximum below ten", {.plus_sign = false, .leading_zeros = true, .max_digits = 0, .max = 5}, "7",
+      {"a maximum below ten",
+       {.plus_sign = false, .leading_zeros = true, .max_digits = 0, .max = 5},
+       "7",
        std::nullopt},
   };
   for (const DecimalCase& c : cases) {

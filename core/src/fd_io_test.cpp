@@ -1,8 +1,8 @@
 #include "fd_io.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -88,9 +88,7 @@ TEST(FdIo, ReadRegularFileWithinItsLimit) {
   }
 }
 
-TEST(OsErrorText, TextThenNumber) {
-  EXPECT_EQ(os_error_text(ENOENT), "No such file or directory (os error 2)");
-}
+TEST(OsErrorText, TextThenNumber) { EXPECT_EQ(os_error_text(ENOENT), "No such file or directory (os error 2)"); }
 
 }  // namespace
 }  // namespace zorv

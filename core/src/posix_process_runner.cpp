@@ -168,12 +168,13 @@ Result<std::unique_ptr<ChildProcess>> PosixProcessRunner::start(const ProcessCom
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  const int rc = command.search_path
-                     ? ::posix_spawnp(&pid, command.program.c_str(), actions.get(), attributes.get(), argv.data(), environ)
-                     : ::posix_spawn(&pid, command.program.c_str(), actions.get(), attributes.get(), argv.data(), environ);
+  const int rc =
+      command.search_path
+          ? ::posix_spawnp(&pid, command.program.c_str(), actions.get(), attributes.get(), argv.data(), environ)
+          : ::posix_spawn(&pid, command.program.c_str(), actions.get(), attributes.get(), argv.data(), environ);
   if (rc != 0) return Error{ProcessCode::kStartFailed, os_error_text(rc)};
-  return std::unique_ptr<ChildProcess>(std::make_unique<PosixChild>(pid, command.new_process_group, std::move(parent_in),
-                                                                    std::move(parent_out), std::move(parent_err)));
+  return std::unique_ptr<ChildProcess>(std::make_unique<PosixChild>(
+      pid, command.new_process_group, std::move(parent_in), std::move(parent_out), std::move(parent_err)));
 }
 
 Result<RunOutput> PosixProcessRunner::run(const ProcessCommand& command, std::string_view stdin_text) {

@@ -25,20 +25,20 @@ enum class StreamMode {
 };
 
 struct ProcessCommand {
-  std::string program;              // a path; looked up in PATH only when search_path is set
-  std::vector<std::string> args;    // after argv[0], which is the program itself
+  std::string program;            // a path; looked up in PATH only when search_path is set
+  std::vector<std::string> args;  // after argv[0], which is the program itself
   StreamMode stdin_mode = StreamMode::kInherit;
   StreamMode stdout_mode = StreamMode::kInherit;
   StreamMode stderr_mode = StreamMode::kInherit;
   bool search_path = false;
-  std::string working_dir{};        // empty: the parent's
-  bool new_process_group = false;   // lets a supervisor signal the child's whole group
+  std::string working_dir{};       // empty: the parent's
+  bool new_process_group = false;  // lets a supervisor signal the child's whole group
 };
 
 struct ExitStatus {
   bool signaled = false;
-  int code = 0;        // exit code when !signaled
-  int signal = 0;      // terminating signal when signaled
+  int code = 0;    // exit code when !signaled
+  int signal = 0;  // terminating signal when signaled
   bool core_dumped = false;
 
   bool success() const { return !signaled && code == 0; }

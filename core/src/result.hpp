@@ -65,9 +65,9 @@ class [[nodiscard]] Result {
   Result(E&& error) : state_(std::in_place_index<1>, std::move(error)) {}
   // Lets `return {"CODE", "detail"}`-style and converting returns work where T is not constructible.
   template <class U>
-    requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, Result> &&
-             !std::is_constructible_v<E, U&&>)
-  Result(U&& value) : state_(std::in_place_index<0>, std::forward<U>(value)) {}
+  requires(std::is_constructible_v<T, U&&> && !std::is_same_v<std::remove_cvref_t<U>, Result> &&
+           !std::is_constructible_v<E, U&&>) Result(U&& value)
+      : state_(std::in_place_index<0>, std::forward<U>(value)) {}
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }

@@ -6,7 +6,11 @@ namespace zorv::text {
 namespace {
 
 TEST(Utf8, RejectsIllFormedSequences) {
-  struct Case { const char* name; std::string bytes; bool valid; };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool valid;
+  };
   const Case cases[] = {
       {"ascii", "abc", true},
       {"cyrillic", "\xD0\x9F\xD1\x80\xD0\xB8", true},
@@ -44,12 +48,18 @@ TEST(Utf8, DecodeEncodeRoundTripAndCounts) {
 }
 
 TEST(Utf8, ReplacementMakesAnyBytesValid) {
-  EXPECT_EQ(to_valid_utf8("a\xFF" "b\xC0\xAF"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(to_valid_utf8("a\xFF"
+                          "b\xC0\xAF"),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(to_valid_utf8("ok \xD0\x96"), "ok \xD0\x96");
 }
 
 TEST(Trim, RemovesUnicodeWhiteSpaceOnly) {
-  struct Case { const char* name; std::string in, want; };
+  struct Case {
+    const char* name;
+    std::string in, want;
+  };
   const Case cases[] = {
       {"ascii blanks", " \t\r\n x y \n", "x y"},
       {"no-break space and ideographic space", "\xC2\xA0x\xE3\x80\x80", "x"},

@@ -69,9 +69,9 @@ class InstallerTest : public ::testing::Test {
                      const std::string& program = ZORV_HELPER_BINARY) {
     std::vector<std::string> argv = {program, "install"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return run_program(argv, {"PATH=" + (root_ / "bin").string() + ":/usr/sbin:/usr/bin:/sbin:/bin",
-                              "ZORV_SYSTEMCTL_LOG=" + (root_ / "systemctl.log").string(),
-                              "ZORV_SYSTEMCTL_FAIL=" + failing});
+    return run_program(argv,
+                       {"PATH=" + (root_ / "bin").string() + ":/usr/sbin:/usr/bin:/sbin:/bin",
+                        "ZORV_SYSTEMCTL_LOG=" + (root_ / "systemctl.log").string(), "ZORV_SYSTEMCTL_FAIL=" + failing});
   }
 
   std::string systemctl_calls() const { return read_file(root_ / "systemctl.log"); }

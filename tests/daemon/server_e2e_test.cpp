@@ -135,17 +135,19 @@ void hold_unread_connections(uid_t user, int count, int report, int release) {
   // ends, when the served ones would be dropped too.
   int served = 0;
   int closed = 0;
-  (void)wait_until([&] {
-    served = closed = 0;
-    for (int fd : held) {
-      char byte;
-      const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-      if (n > 0) ++served;
-      // Closed unread: an end of stream, or a reset since the request was never read.
-      if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) ++closed;
-    }
-    return served + closed >= count;
-  }, 8s, 100ms);
+  (void)wait_until(
+      [&] {
+        served = closed = 0;
+        for (int fd : held) {
+          char byte;
+          const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+          if (n > 0) ++served;
+          // Closed unread: an end of stream, or a reset since the request was never read.
+          if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) ++closed;
+        }
+        return served + closed >= count;
+      },
+      8s, 100ms);
   const std::string counts = std::to_string(served) + " " + std::to_string(closed);
   (void)!::write(report, counts.data(), counts.size());
   ::close(report);

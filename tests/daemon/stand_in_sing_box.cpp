@@ -19,8 +19,8 @@
 // "term PID", "exit PID", "write-failed PID", "argv-bad PID".
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <net/if.h>
 #include <linux/if_tun.h>
+#include <net/if.h>
 #include <net/route.h>
 #include <poll.h>
 #include <signal.h>
@@ -77,7 +77,8 @@ std::vector<std::string> split(const std::string& text, char by) {
 
 std::pair<int, int> pair_of(const std::string& value) {
   const auto at = value.find('@');
-  return {std::atoi(value.substr(0, at).c_str()), at == std::string::npos ? 0 : std::atoi(value.substr(at + 1).c_str())};
+  return {std::atoi(value.substr(0, at).c_str()),
+          at == std::string::npos ? 0 : std::atoi(value.substr(at + 1).c_str())};
 }
 
 // "@PATH" reads the scenario from that file, so a test can change it between two starts of one daemon.
@@ -211,8 +212,8 @@ std::string previous_start() {
 
 int main(int argc, char** argv) {
   if (const char* dir = std::getenv("ZORV_STAND_IN_DIR")) g_dir = dir;
-  const std::vector<std::string> want = {"run", "-c", "/run/zorv-vpn/active.json", "-D", "/var/lib/zorv-vpn",
-                                         "--disable-color"};
+  const std::vector<std::string> want = {
+      "run", "-c", "/run/zorv-vpn/active.json", "-D", "/var/lib/zorv-vpn", "--disable-color"};
   if (std::vector<std::string>(argv + 1, argv + argc) != want) {
     event("argv-bad");
     write_line(2, "FATAL stand-in: unexpected command line");

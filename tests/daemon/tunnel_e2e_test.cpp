@@ -152,13 +152,18 @@ TEST_F(TunnelTest, ConfigurationFailuresStopTheOldTunnelAndStartNothing) {
   };
   const Case cases[] = {
       {"no transport", json::object(), "CONFIG_INVALID", "invalid configuration field: transport"},
-      {"unknown transport, as received", {{"transport", " FOO "}, {"config", json::object()}}, "CONFIG_UNSUPPORTED",
+      {"unknown transport, as received",
+       {{"transport", " FOO "}, {"config", json::object()}},
+       "CONFIG_UNSUPPORTED",
        "unsupported:  FOO "},
       {"name that does not resolve",
        {{"transport", "SHADOWSOCKS"},
-        {"config", {{"server", {{"host", "no-such-host.invalid"}, {"port", 8388}}}, {"method", "aes-256-gcm"},
-                    {"password", "pw"}}}},
-       "DNS_FAILURE", "server address did not resolve"},
+        {"config",
+         {{"server", {{"host", "no-such-host.invalid"}, {"port", 8388}}},
+          {"method", "aes-256-gcm"},
+          {"password", "pw"}}}},
+       "DNS_FAILURE",
+       "server address did not resolve"},
   };
   start_daemon();
   for (const Case& c : cases) {
@@ -202,14 +207,17 @@ TEST_F(TunnelTest, RunningTunnelReportsCountsAndTheMonitorMarksItsDeath) {
     EXPECT_EQ(started["status"]["state"], "running");
     EXPECT_TRUE(started["status"]["runningSince"].is_number_unsigned());
     ASSERT_TRUE(std::filesystem::exists(kActiveConfig));
-    EXPECT_EQ(std::filesystem::status(kActiveConfig).permissions(), std::filesystem::perms::owner_read |
-                                                                        std::filesystem::perms::owner_write);
+    EXPECT_EQ(std::filesystem::status(kActiveConfig).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
     ::kill(stand_in_pids().back(), SIGUSR1);  // traffic from the counted server address
-    ASSERT_TRUE(wait_until([&] {
-      last_running = ask(kStatusLine)["status"];
-      return !last_running["zorvBytes"].is_null() && last_running["zorvBytes"] != 0;
-    }, 3s)) << last_running;
+    ASSERT_TRUE(wait_until(
+        [&] {
+          last_running = ask(kStatusLine)["status"];
+          return !last_running["zorvBytes"].is_null() && last_running["zorvBytes"] != 0;
+        },
+        3s))
+        << last_running;
     std::this_thread::sleep_for(200ms);  // let the kernel's answers be counted too
     last_running = ask(kStatusLine)["status"];
     EXPECT_EQ(last_running["zorvBytes"].get<std::uint64_t>(),
@@ -222,10 +230,12 @@ TEST_F(TunnelTest, RunningTunnelReportsCountsAndTheMonitorMarksItsDeath) {
 
   const auto killed = std::chrono::steady_clock::now();
   json died;
-  ASSERT_TRUE(wait_until([&] {
-    died = ask(kStatusLine)["status"];
-    return died["state"] == "failed";
-  }, 3s));
+  ASSERT_TRUE(wait_until(
+      [&] {
+        died = ask(kStatusLine)["status"];
+        return died["state"] == "failed";
+      },
+      3s));
   // One monitor period plus one pass; generous for a loaded machine.
   EXPECT_LE(std::chrono::steady_clock::now() - killed, 2500ms);
   EXPECT_EQ(died["errorCode"], "TUNNEL_DIED");
@@ -248,10 +258,12 @@ TEST_F(TunnelTest, UndecodableOutputIsKeptAndReadingGoesOn) {
   EXPECT_FALSE(contains(events(), "write-failed " + std::to_string(pid)));
   ::kill(pid, SIGKILL);
   json died;
-  ASSERT_TRUE(wait_until([&] {
-    died = ask(kStatusLine)["status"];
-    return died["state"] == "failed";
-  }, 3s));
+  ASSERT_TRUE(wait_until(
+      [&] {
+        died = ask(kStatusLine)["status"];
+        return died["state"] == "failed";
+      },
+      3s));
   EXPECT_EQ(died["error"], "sing-box exited: ERROR \xEF\xBF\xBD\xEF\xBF\xBD broken");
 }
 
@@ -319,7 +331,9 @@ TEST_F(TunnelTest, SlowNamesEndTheStartWithinTheBudgetAndStatusWaitsNoLonger) {
   const json started = start.get();
   const auto start_took = std::chrono::steady_clock::now() - begin;
 
-  EXPECT_EQ(started, json({{"ok", false}, {"status", nullptr}, {"errorCode", "DNS_FAILURE"},
+  EXPECT_EQ(started, json({{"ok", false},
+                           {"status", nullptr},
+                           {"errorCode", "DNS_FAILURE"},
                            {"error", "server address did not resolve"}}));
   // The budget is 10 s for all names together; each look-up alone would take 30 s.
   EXPECT_GE(start_took, 9500ms);

@@ -40,10 +40,12 @@ class WindowTest : public XvfbSuite {
   }
   static nlohmann::json page_links(DrivenInstance& instance, std::size_t at_least) {
     nlohmann::json parsed;
-    const bool listed = testing::wait_until([&] {
-      parsed = nlohmann::json::parse(instance.eval("return window.__shellPage.links;").value, nullptr, false);
-      return parsed.is_array() && parsed.size() >= at_least;
-    }, 5s, 50ms);
+    const bool listed = testing::wait_until(
+        [&] {
+          parsed = nlohmann::json::parse(instance.eval("return window.__shellPage.links;").value, nullptr, false);
+          return parsed.is_array() && parsed.size() >= at_least;
+        },
+        5s, 50ms);
     if (listed) return parsed;
     return instance.eval("return window.__shellPage.links;").value;
   }
@@ -54,9 +56,9 @@ class WindowTest : public XvfbSuite {
 // Distinct colours in a PNG, as ImageMagick counts them.
 int colour_count(const std::filesystem::path& png, const std::filesystem::path& work_dir) {
   const std::filesystem::path out = work_dir / "colours.txt";
-  const ProgramRun run = run_program(
-      {"/bin/sh", "-c", "/usr/bin/identify -format %k '" + png.string() + "' > '" + out.string() + "'"},
-      {"PATH=/usr/bin:/bin"}, work_dir);
+  const ProgramRun run =
+      run_program({"/bin/sh", "-c", "/usr/bin/identify -format %k '" + png.string() + "' > '" + out.string() + "'"},
+                  {"PATH=/usr/bin:/bin"}, work_dir);
   if (run.exit_status != 0) return -1;
   std::ifstream in{out};
   int count = -1;
@@ -98,7 +100,8 @@ TEST_F(WindowTest, TheProgramsOwnPageShowsTheStateInTheLocalesLanguage) {
   const std::string sidebar_entry = "Conex\u00e3o";  // "Connection"
   std::string text;
   for (int i = 0; i < 100 && text.find(sidebar_entry) == std::string::npos; ++i) {
-    const nlohmann::json body = nlohmann::json::parse(instance->eval("return document.body.innerText;").value, nullptr, false);
+    const nlohmann::json body =
+        nlohmann::json::parse(instance->eval("return document.body.innerText;").value, nullptr, false);
     if (body.is_string()) text = body.get<std::string>();
     std::this_thread::sleep_for(50ms);
   }
@@ -216,7 +219,8 @@ TEST_F(WindowTest, PolicyCarriesTheScriptHashAndBlocksRemoteFetches) {
   page_state(*instance);
   // The policy text itself is checked on the table (tests/embedded_page); here its effect: an inline
   // script runs only when its hash is that of the served module script.
-  const std::optional<std::string> script = instance->request("resource", "zorv://localhost/assets/main.js", "resource");
+  const std::optional<std::string> script =
+      instance->request("resource", "zorv://localhost/assets/main.js", "resource");
   ASSERT_TRUE(script);
   const std::string served = nlohmann::json::parse(*script).get<std::string>();
   ASSERT_FALSE(served.empty());
@@ -224,8 +228,11 @@ TEST_F(WindowTest, PolicyCarriesTheScriptHashAndBlocksRemoteFetches) {
       "const violations = [];"
       "document.addEventListener('securitypolicyviolation', (e) => violations.push(e.effectiveDirective));"
       "const before = window.__shellPage;"
-      "for (const text of [" + nlohmann::json(served).dump() + ", 'window.__otherRan = true;']) {"
-      "  const s = document.createElement('script'); s.type = 'module'; s.textContent = text; document.head.append(s); }"
+      "for (const text of [" +
+      nlohmann::json(served).dump() +
+      ", 'window.__otherRan = true;']) {"
+      "  const s = document.createElement('script'); s.type = 'module'; s.textContent = text; document.head.append(s); "
+      "}"
       "await new Promise((resolve) => setTimeout(resolve, 300));"
       "return {hashedRan: window.__shellPage !== before, otherRan: !!window.__otherRan, violations};");
   EXPECT_EQ(nlohmann::json::parse(inline_scripts.value, nullptr, false),
@@ -246,7 +253,9 @@ TEST_F(WindowTest, PolicyCarriesTheScriptHashAndBlocksRemoteFetches) {
       "const violations = [];"
       "document.addEventListener('securitypolicyviolation', (e) => violations.push(e.effectiveDirective));"
       "let outcome = 'fetched';"
-      "try { await fetch('" + url + "'); } catch (error) { outcome = 'refused'; }"
+      "try { await fetch('" +
+      url +
+      "'); } catch (error) { outcome = 'refused'; }"
       "await new Promise((resolve) => setTimeout(resolve, 200));"
       "return outcome + ' ' + violations.join(',');");
   EXPECT_EQ(fetched.value, "\"refused connect-src\"");
@@ -281,10 +290,15 @@ TEST_F(WindowTest, AssetSchemeServesOnlyCachedPhotos) {
   };
   const Case cases[] = {
       {"photo in the folder", "window.__zorvBridge.assetUrl('" + dir + "/tokyo-day.png')", "4x3"},
-      {"data URL", "'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=='", "1x1"},
+      {"data URL",
+       "'data:image/"
+       "png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=='",
+       "1x1"},
       {"dot-dot out of the folder", "window.__zorvBridge.assetUrl('" + dir + "/../above.png')", "refused"},
-      {"encoded dot-dot", "'asset://localhost/' + encodeURIComponent('" + dir + "/') + '%2e%2e%2fabove.png'", "refused"},
-      {"other cache folder", "window.__zorvBridge.assetUrl('" + dirs_.home.string() + "/.cache/other/cached.png')", "refused"},
+      {"encoded dot-dot", "'asset://localhost/' + encodeURIComponent('" + dir + "/') + '%2e%2e%2fabove.png'",
+       "refused"},
+      {"other cache folder", "window.__zorvBridge.assetUrl('" + dirs_.home.string() + "/.cache/other/cached.png')",
+       "refused"},
       {"link out of the folder", "window.__zorvBridge.assetUrl('" + dir + "/link-out.png')", "refused"},
       {"any readable file", "window.__zorvBridge.assetUrl('/etc/passwd')", "refused"},
   };
@@ -315,8 +329,10 @@ TEST_F(WindowTest, ThePageCannotLeaveOrOpenWindowsAndShellCommandsAreGated) {
     body.replace(body.find("NAME"), 4, "'" + name + "'");
     return nlohmann::json::parse(instance->eval(body).value, nullptr, false);
   };
-  EXPECT_EQ(invoke("plugin:opener|open_url"), nlohmann::json::parse(R"({"err":"Command plugin:opener|open_url not allowed by ACL"})"));
-  EXPECT_EQ(invoke("plugin:window|close"), nlohmann::json::parse(R"({"err":"Command plugin:window|close not allowed by ACL"})"));
+  EXPECT_EQ(invoke("plugin:opener|open_url"),
+            nlohmann::json::parse(R"({"err":"Command plugin:opener|open_url not allowed by ACL"})"));
+  EXPECT_EQ(invoke("plugin:window|close"),
+            nlohmann::json::parse(R"({"err":"Command plugin:window|close not allowed by ACL"})"));
   EXPECT_EQ(invoke("Get_State"), nlohmann::json::parse(R"({"err":"Command Get_State not found"})"));
   EXPECT_EQ(invoke("plugin:event|listen"), nlohmann::json::parse(R"({"ok":null})"));
 }

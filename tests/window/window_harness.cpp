@@ -92,13 +92,8 @@ UserDirs::UserDirs() {
 }
 
 std::vector<std::string> UserDirs::environment(const std::string& display) const {
-  return {"PATH=/usr/bin:/bin",
-          "HOME=" + home.string(),
-          "XDG_RUNTIME_DIR=" + runtime_dir.string(),
-          "DISPLAY=" + display,
-          "LANG=C.UTF-8",
-          "LANGUAGE=pt_BR:de",
-          "NO_AT_BRIDGE=1",
+  return {"PATH=/usr/bin:/bin", "HOME=" + home.string(), "XDG_RUNTIME_DIR=" + runtime_dir.string(),
+          "DISPLAY=" + display, "LANG=C.UTF-8", "LANGUAGE=pt_BR:de", "NO_AT_BRIDGE=1",
           "WEBKIT_DISABLE_DMABUF_RENDERER=1",
           // CI runs as root in a container: the web process sandbox is off there only.
           "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1"};
@@ -190,8 +185,8 @@ std::optional<std::string> DrivenInstance::request(const std::string& verb, cons
   const std::string line = verb + " " + id + (rest.empty() ? "" : " " + rest) + "\n";
   if (::write(input_fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return std::nullopt;
   const std::string prefix = reply + " " + id;
-  const std::optional<std::string> got = wait_matching(
-      [&](const std::string& l) { return l == prefix || l.starts_with(prefix + " "); }, 30s);
+  const std::optional<std::string> got =
+      wait_matching([&](const std::string& l) { return l == prefix || l.starts_with(prefix + " "); }, 30s);
   if (!got) return std::nullopt;
   return got->size() > prefix.size() ? got->substr(prefix.size() + 1) : std::string{};
 }

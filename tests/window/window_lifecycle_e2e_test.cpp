@@ -153,16 +153,15 @@ class WindowLifecycleTest : public XvfbSuite {
   // The program in a mount namespace of its own whose /etc/resolv.conf names `names` (root only).
   std::unique_ptr<DrivenInstance> launch_resolving_with(const SilentNameServer& names,
                                                         const std::string& program = kDriven) {
-    const std::string script = "mount --bind '" + names.resolv_conf().string() + "' /etc/resolv.conf && exec '" +
-                               program + "'";
+    const std::string script =
+        "mount --bind '" + names.resolv_conf().string() + "' /etc/resolv.conf && exec '" + program + "'";
     return std::make_unique<DrivenInstance>(
         std::vector<std::string>{"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", script},
         env(), dirs_.work_dir);
   }
   // The page's own connection status, from a fresh get_state.
   static std::string connection_status(DrivenInstance& instance) {
-    const EvalResult state =
-        instance.eval("return (await window.__zorvBridge.invoke('get_state')).connection.status;");
+    const EvalResult state = instance.eval("return (await window.__zorvBridge.invoke('get_state')).connection.status;");
     return state.ok ? state.value : "error " + state.value;
   }
   // Polls a page expression until it gives `want` (its JSON), at most `tries` × 50 ms.
@@ -184,9 +183,10 @@ class WindowLifecycleTest : public XvfbSuite {
   // Right-clicks the centre of the element that `selector` finds, as a user would (the window sits
   // at the screen's corner: there is no window manager).
   bool right_click(DrivenInstance& instance, const std::string& selector) {
-    const EvalResult at = instance.eval(
-        "const box = document.querySelector('" + selector + "').getBoundingClientRect();"
-        "return [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];");
+    const EvalResult at =
+        instance.eval("const box = document.querySelector('" + selector +
+                      "').getBoundingClientRect();"
+                      "return [Math.round(box.left + box.width / 2), Math.round(box.top + box.height / 2)];");
     const nlohmann::json point = nlohmann::json::parse(at.value, nullptr, false);
     if (!point.is_array()) return false;
     return run_x_tool("xdotool mousemove " + std::to_string(point[0].get<int>()) + " " +
@@ -285,10 +285,13 @@ TEST_F(WindowLifecycleTest, ClosingDuringAConnectStopsThatAttemptsTunnel) {
       "return true;");
   ASSERT_TRUE(saved.ok) << saved.value;
   bool started = false;
-  (void)testing::wait_until([&] {
-    for (const std::string& line : daemon.request_lines()) started = started || line.starts_with(R"({"cmd":"start")");
-    return started;
-  }, 20s, 50ms);
+  (void)testing::wait_until(
+      [&] {
+        for (const std::string& line : daemon.request_lines())
+          started = started || line.starts_with(R"({"cmd":"start")");
+        return started;
+      },
+      20s, 50ms);
   ASSERT_TRUE(started) << "the connect never asked the daemon for a tunnel";
   std::this_thread::sleep_for(1s);  // its probes are waiting for their names now
   ASSERT_EQ(connection_status(*first), R"("connecting")");
@@ -298,7 +301,8 @@ TEST_F(WindowLifecycleTest, ClosingDuringAConnectStopsThatAttemptsTunnel) {
   EXPECT_EQ(first->wait_exit(2s), 0) << "the closed window's process is still running";
   EXPECT_EQ(daemon.status().state, helper_protocol::HelperState::kIdle) << "the attempt's tunnel still runs";
   const std::vector<std::string> calls = daemon.request_lines();
-  const auto start = std::ranges::find_if(calls, [](const std::string& line) { return line.starts_with(R"({"cmd":"start")"); });
+  const auto start =
+      std::ranges::find_if(calls, [](const std::string& line) { return line.starts_with(R"({"cmd":"start")"); });
   EXPECT_NE(std::find(start, calls.end(), "{\"cmd\":\"stop\"}\n"), calls.end()) << "no stop after the start";
 
   auto second = launch_resolving_with(names);
@@ -319,7 +323,9 @@ TEST_F(WindowLifecycleTest, PasteReadsTextThatAnotherProgramCopied) {
   ASSERT_TRUE(run_x_tool(
       "/usr/bin/python3 -c \"import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk, Gdk, GLib;"
       " Gtk.Clipboard.get(Gdk.SELECTION_CLIPBOARD).set_text('trojan://secret@host.example:443#Pasted', -1);"
-      " GLib.idle_add(lambda: open('" + owned.string() + "', 'w').close());"
+      " GLib.idle_add(lambda: open('" +
+      owned.string() +
+      "', 'w').close());"
       " Gtk.main()\" >/dev/null 2>&1 &"));
   (void)testing::wait_until([&] { return std::filesystem::exists(owned); }, 10s, 50ms);
   ASSERT_TRUE(std::filesystem::exists(owned)) << "the clipboard's owner did not start";
@@ -389,12 +395,12 @@ TEST_F(WindowLifecycleTest, TheContextMenuKeepsOnlyEditingItemsAndDownloadsAreCa
   const FileServer port;
   auto instance = launch();
   ASSERT_TRUE(instance->wait_line("answered get_state ok"));
-  ASSERT_TRUE(instance->eval(
-                          "const a = document.createElement('a'); a.id = 'reply-link'; a.href = '" +
-                          port.url("/file.bin") +
-                          "'; a.textContent = 'a support reply link'; a.style = 'display:block;font-size:40px';"
-                          "const box = document.createElement('textarea'); box.id = 'box'; box.value = 'text';"
-                          "document.body.prepend(a, box); box.focus(); box.select(); return true;")
+  ASSERT_TRUE(instance
+                  ->eval("const a = document.createElement('a'); a.id = 'reply-link'; a.href = '" +
+                         port.url("/file.bin") +
+                         "'; a.textContent = 'a support reply link'; a.style = 'display:block;font-size:40px';"
+                         "const box = document.createElement('textarea'); box.id = 'box'; box.value = 'text';"
+                         "document.body.prepend(a, box); box.focus(); box.select(); return true;")
                   .ok);
 
   ASSERT_TRUE(right_click(*instance, "#box"));

@@ -78,10 +78,11 @@ gboolean report_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
 }  // namespace
 
 bool Driver::dispatch(std::string_view name, std::string_view args_json, startup::CommandReply reply) {
-  return inner_.dispatch(name, args_json, [name = std::string{name}, reply = std::move(reply)](startup::CommandAnswer answer) {
-    report("answered " + name + (answer.ok ? " ok " : " err ") + std::to_string(epoch_ms()));
-    reply(std::move(answer));
-  });
+  return inner_.dispatch(name, args_json,
+                         [name = std::string{name}, reply = std::move(reply)](startup::CommandAnswer answer) {
+                           report("answered " + name + (answer.ok ? " ok " : " err ") + std::to_string(epoch_ms()));
+                           reply(std::move(answer));
+                         });
 }
 
 void Driver::attach(GtkWindow* window, WebKitWebView* view) {

@@ -16,8 +16,8 @@ TEST(AccountCalls, EachPostsItsBodyWithTheGivenTokenOrNone) {
   EngineTestBed bed;
   testing::FakeService& service = bed.service(kPrimaryHost);
   bed.refuse(kSecondaryHost);
-  for (const char* path : {"/subscription/redeem-code", "/auth/renewal", "/vpn/session-results",
-                           "/auth/checkout-ticket"}) {
+  for (const char* path :
+       {"/subscription/redeem-code", "/auth/renewal", "/vpn/session-results", "/auth/checkout-ticket"}) {
     service.on("POST", path, FakeReply::with(200, R"({"ok":true})"));
   }
   auto api = bed.make_api_client();

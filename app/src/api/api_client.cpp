@@ -8,8 +8,8 @@
 #include "api/os_release.hpp"
 #include "api/share_list.hpp"
 #include "api/status_text.hpp"
-#include "json/json_text.hpp"
 #include "json/json_guard.hpp"
+#include "json/json_text.hpp"
 #include "json/strict_json.hpp"
 #include "text.hpp"
 

@@ -52,9 +52,8 @@ TEST(ApiRequest, PreferredOriginIsContactedFirst) {
   FakeService& primary = bed.service(kPrimaryHost);
   FakeService& secondary = bed.service(kSecondaryHost);
   int calls = 0;
-  primary.on("GET", "/client/x", [&calls](const testing::RecordedRequest&) {
-    return FakeReply::with(++calls == 1 ? 503 : 200, "{}");
-  });
+  primary.on("GET", "/client/x",
+             [&calls](const testing::RecordedRequest&) { return FakeReply::with(++calls == 1 ? 503 : 200, "{}"); });
   secondary.on("GET", "/client/x", FakeReply::with(401, "{}"));
   auto api = bed.make_api_client();
 

@@ -21,8 +21,8 @@ struct ApiRequest {
   // Per origin tried; replaces the API client's 25 s overall limit, the 5 s connect limit stays.
   std::chrono::milliseconds timeout{25'000};
   HttpMethod method = HttpMethod::kGet;
-  std::string path;  // starts with "/", may carry a query
-  std::optional<std::string> token{};  // sent as a bearer token
+  std::string path;                      // starts with "/", may carry a query
+  std::optional<std::string> token{};    // sent as a bearer token
   std::optional<nlohmann::json> body{};  // sent as compact JSON
   // A longer reply is a failure of that origin (announced lengths are refused unread), which
   // moves on like a time-out would: within the failover class only.

@@ -79,8 +79,10 @@ Result<std::unique_ptr<CurlTransfer>, TransferFailure> CurlTransfer::prepare(Htt
   auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK; };
   auto append = [&ok](curl_slist*& list, const std::string& line) {
     curl_slist* grown = ok ? curl_slist_append(list, line.c_str()) : nullptr;
-    if (grown == nullptr) ok = false;
-    else list = grown;
+    if (grown == nullptr)
+      ok = false;
+    else
+      list = grown;
   };
 
   set(CURLOPT_URL, req.url.c_str());
@@ -182,7 +184,7 @@ bool CurlTransfer::take_header_line(std::string_view line) {
     return true;
   }
   if (trim_blanks(line).empty()) {  // the end of a head
-    if (response_.status < 200) {  // an interim head: the next line starts another head
+    if (response_.status < 200) {   // an interim head: the next line starts another head
       at_head_start_ = true;
       return true;
     }

@@ -7,8 +7,12 @@ namespace zorv::api {
 namespace {
 
 constexpr std::array<std::string_view, 7> kRepeatablePosts = {
-    "/auth/device",         "/auth/renewal",          "/client/usage",
-    "/client/attempts",     "/vpn/session-results",   "/api/v2/configs/bootstrap",
+    "/auth/device",
+    "/auth/renewal",
+    "/client/usage",
+    "/client/attempts",
+    "/vpn/session-results",
+    "/api/v2/configs/bootstrap",
     "/api/v2/configs/provision",
 };
 

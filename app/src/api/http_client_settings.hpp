@@ -23,10 +23,10 @@ struct HttpClientSettings {
 
 // API and probe requests never follow a redirect: x-device-id alone obtains an account token, so
 // it must not travel on to another host.
-inline constexpr HttpClientSettings kApiClientSettings{
-    "HTTP client", std::chrono::seconds{5}, std::chrono::seconds{25}, kUserAgent, RedirectPolicy::kNever};
-inline constexpr HttpClientSettings kProbeClientSettings{
-    "probe client", std::chrono::seconds{5}, std::chrono::seconds{8}, std::nullopt, RedirectPolicy::kNever};
+inline constexpr HttpClientSettings kApiClientSettings{"HTTP client", std::chrono::seconds{5}, std::chrono::seconds{25},
+                                                       kUserAgent, RedirectPolicy::kNever};
+inline constexpr HttpClientSettings kProbeClientSettings{"probe client", std::chrono::seconds{5},
+                                                         std::chrono::seconds{8}, std::nullopt, RedirectPolicy::kNever};
 inline constexpr HttpClientSettings kDownloadClientSettings{
     "download client", std::chrono::seconds{10}, std::chrono::seconds{60}, std::nullopt, RedirectPolicy::kFollowHttps};
 

@@ -70,8 +70,7 @@ TEST(HttpClient, FailuresWithoutAReplyAreToldApartByWhereTheyStopped) {
   };
   const Case cases[] = {
       {"refused", [](EngineTestBed& bed) { bed.refuse("api.zorv.test"); }, TransferFailureKind::kNoConnection},
-      {"TLS handshake stalls",
-       [](EngineTestBed& bed) { bed.service("api.zorv.test").stall_tls_handshakes(true); },
+      {"TLS handshake stalls", [](EngineTestBed& bed) { bed.service("api.zorv.test").stall_tls_handshakes(true); },
        TransferFailureKind::kConnectTimeout},
       {"reply stalls",
        [](EngineTestBed& bed) {

@@ -22,8 +22,8 @@ std::string_view to_text(HttpMethod method);
 using HttpHeader = std::pair<std::string, std::string>;
 
 enum class RedirectPolicy {
-  kNever,          // a 3xx is the reply
-  kFollowHttps,    // up to kMaxRedirects, and only to https addresses
+  kNever,        // a 3xx is the reply
+  kFollowHttps,  // up to kMaxRedirects, and only to https addresses
 };
 
 inline constexpr long kMaxRedirects = 3;

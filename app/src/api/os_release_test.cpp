@@ -28,9 +28,7 @@ TEST(DescribeOs, Table) {
   }
 }
 
-TEST(ReadOsRelease, UnreadableFileCountsAsEmpty) {
-  EXPECT_EQ(read_os_release("/nonexistent/os-release"), "Linux");
-}
+TEST(ReadOsRelease, UnreadableFileCountsAsEmpty) { EXPECT_EQ(read_os_release("/nonexistent/os-release"), "Linux"); }
 
 }  // namespace
 }  // namespace zorv::api

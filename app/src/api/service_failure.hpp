@@ -19,10 +19,8 @@ enum class ServiceCode {
 };
 
 inline constexpr std::pair<ServiceCode, std::string_view> kServiceCodeTexts[] = {
-    {ServiceCode::kApiUnavailable, "API_UNAVAILABLE"},
-    {ServiceCode::kNoActiveSubscription, "NO_ACTIVE_SUBSCRIPTION"},
-    {ServiceCode::kNotAvailable, "NOT_AVAILABLE"},
-    {ServiceCode::kRateLimited, "RATE_LIMITED"},
+    {ServiceCode::kApiUnavailable, "API_UNAVAILABLE"}, {ServiceCode::kNoActiveSubscription, "NO_ACTIVE_SUBSCRIPTION"},
+    {ServiceCode::kNotAvailable, "NOT_AVAILABLE"},     {ServiceCode::kRateLimited, "RATE_LIMITED"},
     {ServiceCode::kSupportFailed, "SUPPORT_FAILED"},
 };
 

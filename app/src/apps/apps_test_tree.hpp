@@ -12,8 +12,8 @@
 
 #include "apps/apps_platform.hpp"
 #include "apps/rooted_file_system.hpp"
-#include "store/records_split.hpp"
 #include "json/ordered_json_writer.hpp"
+#include "store/records_split.hpp"
 #include "sys/testing/fake_environment.hpp"
 #include "testing/temp_root.hpp"
 

@@ -19,10 +19,9 @@ TEST(DesktopEntry, KeysOfTheEntryGroupOnlyFirstWins) {
       "Icon=from an action\n"
       "[Desktop Entry] \n"
       "Type=Application");
-  EXPECT_EQ(keys, (DesktopKeys{{"Name", "Editor"},
-                               {"Name[de]", "Bearbeiter"},
-                               {"Exec", "editor --a=b %F"},
-                               {"Type", "Application"}}));
+  EXPECT_EQ(keys,
+            (DesktopKeys{
+                {"Name", "Editor"}, {"Name[de]", "Bearbeiter"}, {"Exec", "editor --a=b %F"}, {"Type", "Application"}}));
 }
 
 TEST(DesktopEntry, ShownApplications) {
@@ -55,8 +54,8 @@ TEST(DesktopEntry, ShownApplications) {
 }
 
 TEST(DesktopEntry, DisplayNamePrefersLocaleThenLanguage) {
-  const DesktopKeys keys = {{"Name", "Files"},       {"Name[ru_RU]", "Файлы RU"}, {"Name[ru]", "Файлы"},
-                            {"Name[de]", ""},         {"Name[C]", "C name"}};
+  const DesktopKeys keys = {
+      {"Name", "Files"}, {"Name[ru_RU]", "Файлы RU"}, {"Name[ru]", "Файлы"}, {"Name[de]", ""}, {"Name[C]", "C name"}};
   struct Case {
     std::string_view name;
     LocaleTags tags;

@@ -31,8 +31,7 @@ bool mentions_telegram(std::string_view candidate) {
   return selection::to_unicode_lower(candidate).find(kTelegramWord) != std::string::npos;
 }
 
-bool is_telegram_client(std::string_view id, const DesktopKeys& keys, std::string_view program,
-                        std::string_view path) {
+bool is_telegram_client(std::string_view id, const DesktopKeys& keys, std::string_view program, std::string_view path) {
   std::vector<std::string_view> candidates = {id, base_name(program).value_or(""), last_segment(path)};
   for (std::string_view key : {"X-Flatpak", "X-SnapInstanceName"}) {
     if (auto value = find_key(keys, key)) candidates.push_back(*value);
@@ -54,8 +53,7 @@ std::optional<AppEntry> read_app_entry(const std::string& file, std::string_view
   if (!resolved || resolved->path.find(kOwnName) != std::string::npos) return std::nullopt;
 
   const bool telegram = is_telegram_client(id, keys, arguments.front(), resolved->path);
-  return AppEntry{std::string{id}, clean_display_name(*name), std::move(resolved->path), telegram,
-                  resolved->partial};
+  return AppEntry{std::string{id}, clean_display_name(*name), std::move(resolved->path), telegram, resolved->partial};
 }
 
 }  // namespace

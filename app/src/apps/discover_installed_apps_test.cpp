@@ -39,8 +39,8 @@ TEST_F(DiscoverInstalledApps, ExecExamplesGiveTheirPathsAndPartialFlags) {
                   "env BAMF_DESKTOP_FILE_HINT=/var/lib/snapd/desktop/applications/editor_editor.desktop "
                   "/snap/bin/editor %F");
   tree_.write_app(system("editor_tool.desktop"), "C Snap Editor Tool", "/snap/bin/editor.tool %F");
-  tree_.write_desktop(system("player.desktop"), {"Type=Application", "Name=D Player", "Exec=/snap/bin/player",
-                                                 "X-SnapInstanceName=player_beta"});
+  tree_.write_desktop(system("player.desktop"),
+                      {"Type=Application", "Name=D Player", "Exec=/snap/bin/player", "X-SnapInstanceName=player_beta"});
   tree_.write_app(system("viewer.desktop"), "E Viewer", R"("/home/user/Apps/Viewer-1.2.AppImage" --no-sandbox %U)");
   tree_.write_app(system("browser.desktop"), "F Browser", "browser %u");
   tree_.write_app(system("chat.desktop"), "G Chat", "GDK_BACKEND=x11 /opt/chat/chat -- %u");
@@ -69,11 +69,11 @@ TEST_F(DiscoverInstalledApps, FirstDirectoryClaimsTheIdentifier) {
     tree_.write_app(system(std::string{id} + ".desktop"), "System " + std::string{id}, "app");
   }
   tree_.write_desktop(user("hidden.desktop"), {"Type=Application", "Name=User", "Exec=app", "Hidden=true"});
-  tree_.write_desktop(user("nodisplay.desktop"), {"Type=Application", "Name=User nodisplay", "Exec=app",
-                                                  "NoDisplay=True"});
+  tree_.write_desktop(user("nodisplay.desktop"),
+                      {"Type=Application", "Name=User nodisplay", "Exec=app", "NoDisplay=True"});
   tree_.make_fifo(user("fifo.desktop"));  // would block a plain open for ever
-  tree_.write(user("huge.desktop"), "[Desktop Entry]\nType=Application\nName=Huge\nExec=app\n#" +
-                                        std::string(kMaxDesktopFileBytes, 'x'));
+  tree_.write(user("huge.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Huge\nExec=app\n#" + std::string(kMaxDesktopFileBytes, 'x'));
   tree_.make_directory(user("dir.desktop"));
   tree_.write(user("latin1.desktop"), "[Desktop Entry]\nType=Application\nName=Caf\xe9\nExec=app\n");
   // Found in no directory: a subdirectory, another extension's case, and no extension at all.

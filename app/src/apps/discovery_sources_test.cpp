@@ -60,8 +60,8 @@ TEST(DiscoverySources, ApplicationDirectoriesInOrderEachOnce) {
   FakeEnvironment account_only{{{"XDG_DATA_DIRS", "/s"}}};
   account_only.home_in_password_database = "/var/home/u";
   EXPECT_EQ(application_directories(account_only),
-            (Dirs{"/var/home/u/.local/share/applications", "/s/applications", std::string{kSnap},
-                  std::string{kFlatpak}, "/var/home/u/.local/share/flatpak/exports/share/applications"}));
+            (Dirs{"/var/home/u/.local/share/applications", "/s/applications", std::string{kSnap}, std::string{kFlatpak},
+                  "/var/home/u/.local/share/flatpak/exports/share/applications"}));
 }
 
 TEST(DiscoverySources, LocaleTags) {
@@ -76,8 +76,8 @@ TEST(DiscoverySources, LocaleTags) {
       {"modifier cut", FakeEnvironment{{{"LANG", "sr_RS@latin"}}}, "sr_RS", "sr"},
       {"hyphen ends the language", FakeEnvironment{{{"LANG", "pt-BR"}}}, "pt-BR", "pt"},
       {"C.UTF-8 is a locale", FakeEnvironment{{{"LANG", "C.UTF-8"}}}, "C", "C"},
-      {"C and POSIX are skipped",
-       FakeEnvironment{{{"LC_ALL", "C"}, {"LC_MESSAGES", "POSIX"}, {"LANG", "ru_RU.UTF-8"}}}, "ru_RU", "ru"},
+      {"C and POSIX are skipped", FakeEnvironment{{{"LC_ALL", "C"}, {"LC_MESSAGES", "POSIX"}, {"LANG", "ru_RU.UTF-8"}}},
+       "ru_RU", "ru"},
       {"empty skipped", FakeEnvironment{{{"LC_ALL", ""}, {"LANG", "de_DE"}}}, "de_DE", "de"},
       {"LC_ALL first", FakeEnvironment{{{"LC_ALL", "fr_FR"}, {"LANG", "de_DE"}}}, "fr_FR", "fr"},
   };

@@ -2,7 +2,8 @@
 
 namespace zorv::apps {
 
-std::optional<std::vector<helper_protocol::SplitApp>> collect_helper_split_apps(const store::AppSplitSettings& settings) {
+std::optional<std::vector<helper_protocol::SplitApp>> collect_helper_split_apps(
+    const store::AppSplitSettings& settings) {
   if (!settings.enabled || settings.apps.empty()) return std::nullopt;
   std::vector<helper_protocol::SplitApp> apps;
   apps.reserve(settings.apps.size());

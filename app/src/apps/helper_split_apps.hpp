@@ -12,7 +12,8 @@ namespace zorv::apps {
 
 // One {path, telegram} per chosen application, in list order, only while split tunnelling is on
 // and at least one application is chosen; otherwise none. The caller holds the store lock.
-std::optional<std::vector<helper_protocol::SplitApp>> collect_helper_split_apps(const store::AppSplitSettings& settings);
+std::optional<std::vector<helper_protocol::SplitApp>> collect_helper_split_apps(
+    const store::AppSplitSettings& settings);
 
 // Whether a tunnel started with `before` would get the same split rules from `after`: renaming an
 // entry, or any change while split tunnelling is off, needs no reconnect.

@@ -16,7 +16,8 @@ TEST(CollectHelperSplitApps, OnlyWhileOnWithApplications) {
     std::optional<std::vector<SplitApp>> want;
   };
   const Case cases[] = {
-      {"on, in list order, path and flag only", {true, {telegram, browser}, "accepted"},
+      {"on, in list order, path and flag only",
+       {true, {telegram, browser}, "accepted"},
        std::vector<SplitApp>{{"/usr/bin/telegram-desktop", true}, {"/opt/browser/", false}}},
       {"on without applications", {true, {}, std::nullopt}, std::nullopt},
       {"off with applications", {false, {telegram}, "declined"}, std::nullopt},

@@ -60,13 +60,13 @@ constexpr std::string_view kDropbox[] = {"dropbox", "com.dropbox.client"};
 constexpr std::string_view kInsync[] = {"insync"};
 
 constexpr std::array<Names, kKnownAppGroupCount> kKnownAppGroups = {
-    kCode,        kCursor,        kWindsurf,      kZed,          kWarp,         kLmStudio,   kJetbrainsToolbox,
-    kIntellij,    kPycharm,       kGithubDesktop, kDockerDesktop, kChrome,      kChromium,   kFirefox,
-    kBrave,       kEdge,          kOpera,         kVivaldi,      kLibrewolf,    kZen,        kTorBrowser,
-    kProtonMail,  kElement,       kQbittorrent,   kTransmission, kTelegram,     kDiscord,    kSignal,
-    kViber,       kWhatsapp,      kSlack,         kTeams,        kSkype,        kZoom,       kCaprine,
-    kSpotify,     kYoutubeMusic,  kFreetube,      kHeroic,       kRoblox,       kFigma,      kNotion,
-    kObsidian,    kDropbox,       kInsync,
+    kCode,       kCursor,       kWindsurf,      kZed,           kWarp,      kLmStudio, kJetbrainsToolbox,
+    kIntellij,   kPycharm,      kGithubDesktop, kDockerDesktop, kChrome,    kChromium, kFirefox,
+    kBrave,      kEdge,         kOpera,         kVivaldi,       kLibrewolf, kZen,      kTorBrowser,
+    kProtonMail, kElement,      kQbittorrent,   kTransmission,  kTelegram,  kDiscord,  kSignal,
+    kViber,      kWhatsapp,     kSlack,         kTeams,         kSkype,     kZoom,     kCaprine,
+    kSpotify,    kYoutubeMusic, kFreetube,      kHeroic,        kRoblox,    kFigma,    kNotion,
+    kObsidian,   kDropbox,      kInsync,
 };
 
 }  // namespace

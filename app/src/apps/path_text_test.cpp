@@ -11,9 +11,9 @@ TEST(PathText, SamePathComparesComponents) {
     bool same;
   };
   const Case cases[] = {
-      {"/usr/share", "/usr/share/", true},   {"/usr//share", "/usr/share", true},
-      {"/usr/./share", "/usr/share", true},  {"/usr/share/..", "/usr", false},
-      {"usr/share", "/usr/share", false},    {"./applications", "applications", false},
+      {"/usr/share", "/usr/share/", true},     {"/usr//share", "/usr/share", true},
+      {"/usr/./share", "/usr/share", true},    {"/usr/share/..", "/usr", false},
+      {"usr/share", "/usr/share", false},      {"./applications", "applications", false},
       {"applications", "applications/", true}, {"/Usr", "/usr", false},
   };
   for (const Case& c : cases) {
@@ -28,8 +28,9 @@ TEST(PathText, BaseNameIsTheLastNamedComponent) {
     std::optional<std::string_view> base;
   };
   const Case cases[] = {
-      {"/usr/bin/flatpak", "flatpak"}, {"flatpak", "flatpak"}, {"/opt/app/", "app"}, {"/opt/app/.", "app"},
-      {"/", std::nullopt},            {"", std::nullopt},      {"/opt/..", std::nullopt}, {".", std::nullopt},
+      {"/usr/bin/flatpak", "flatpak"}, {"flatpak", "flatpak"}, {"/opt/app/", "app"},
+      {"/opt/app/.", "app"},           {"/", std::nullopt},    {"", std::nullopt},
+      {"/opt/..", std::nullopt},       {".", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

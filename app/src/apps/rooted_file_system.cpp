@@ -90,13 +90,13 @@ std::optional<std::string> RootedFileSystem::read_regular_file(const std::string
 
 bool RootedFileSystem::is_regular_file(const std::string& path) const {
   const UniqueFd fd = open_path(path, O_PATH);
-  struct stat info{};
+  struct stat info {};
   return fd.valid() && ::fstat(fd.get(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool RootedFileSystem::is_directory(const std::string& path) const {
   const UniqueFd fd = open_path(path, O_PATH);
-  struct stat info{};
+  struct stat info {};
   return fd.valid() && ::fstat(fd.get(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
@@ -112,7 +112,7 @@ std::optional<std::string> RootedFileSystem::canonical_path(const std::string& p
 
 std::optional<std::string> RootedFileSystem::link_target(const std::string& path) const {
   const UniqueFd fd = open_path(path, O_PATH | O_NOFOLLOW);
-  struct stat info{};
+  struct stat info {};
   if (!fd.valid() || ::fstat(fd.get(), &info) != 0 || !S_ISLNK(info.st_mode)) return std::nullopt;
   return read_link_at(fd.get(), "");
 }

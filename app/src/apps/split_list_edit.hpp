@@ -33,7 +33,6 @@ void remove_chosen_app(store::AppSplitSettings& settings, std::string_view id);
 // Records the answer (a later one overwrites the word). Accepting while the question is open (no
 // answer yet, no app chosen) adopts the recommendation as it is (neither cut nor sorted) and turns
 // split tunnelling on; otherwise the list and the switch stay as they are.
-void answer_recommendation(store::AppSplitSettings& settings, bool accept,
-                           std::vector<store::AppEntry> recommendation);
+void answer_recommendation(store::AppSplitSettings& settings, bool accept, std::vector<store::AppEntry> recommendation);
 
 }  // namespace zorv::apps

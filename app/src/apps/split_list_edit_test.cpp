@@ -24,8 +24,8 @@ std::vector<std::string> ids_of(const std::vector<AppEntry>& apps) {
 TEST(SplitListEdit, SortIsByLowerCasedBytesAndStable) {
   // "Ärger" lower-cases to "ärger", whose first byte (0xC3) sorts after every ASCII letter; a
   // prefix sorts first; equal names keep their order.
-  std::vector<AppEntry> apps = {app("a", "Ärger"), app("b", "zoo"), app("c", "Zoo"), app("d", "ZOOM"),
-                                app("e", "alpha"), app("f", "ΣΑΣ")};
+  std::vector<AppEntry> apps = {app("a", "Ärger"), app("b", "zoo"),   app("c", "Zoo"),
+                                app("d", "ZOOM"),  app("e", "alpha"), app("f", "ΣΑΣ")};
   sort_apps_by_lower_name(apps);
   EXPECT_EQ(ids_of(apps), (std::vector<std::string>{"e", "b", "c", "d", "a", "f"}));
 }
@@ -107,11 +107,17 @@ TEST(SplitListEdit, AnAnswerAfterTheQuestionClosedKeepsListAndSwitch) {
   };
   const Case cases[] = {
       {"accepted twice", {.enabled = true, .apps = {app("f", "Firefox")}, .onboarding = "accepted"}, true, "accepted"},
-      {"declined, then accepted", {.enabled = false, .apps = {app("k", "Kept")}, .onboarding = "declined"}, true,
+      {"declined, then accepted",
+       {.enabled = false, .apps = {app("k", "Kept")}, .onboarding = "declined"},
+       true,
        "accepted"},
-      {"accepted, then declined", {.enabled = true, .apps = {app("f", "Firefox")}, .onboarding = "accepted"}, false,
+      {"accepted, then declined",
+       {.enabled = true, .apps = {app("f", "Firefox")}, .onboarding = "accepted"},
+       false,
        "declined"},
-      {"apps chosen, never answered", {.enabled = false, .apps = {app("k", "Kept")}, .onboarding = std::nullopt}, true,
+      {"apps chosen, never answered",
+       {.enabled = false, .apps = {app("k", "Kept")}, .onboarding = std::nullopt},
+       true,
        "accepted"},
       {"answered with nothing chosen", {.enabled = false, .apps = {}, .onboarding = "declined"}, true, "accepted"},
   };

@@ -18,11 +18,11 @@ using store::AppEntry;
 constexpr std::string_view kZoneInfoMarker = "zoneinfo/";
 constexpr std::string_view kBelarusZone = "Europe/Minsk";
 constexpr std::array<std::string_view, 26> kRussianZones = {
-    "Europe/Moscow",      "Europe/Kaliningrad", "Europe/Samara",    "Europe/Saratov",     "Europe/Kirov",
-    "Europe/Volgograd",   "Europe/Ulyanovsk",   "Europe/Astrakhan", "Asia/Yekaterinburg", "Asia/Omsk",
-    "Asia/Novosibirsk",   "Asia/Barnaul",       "Asia/Tomsk",       "Asia/Novokuznetsk",  "Asia/Krasnoyarsk",
-    "Asia/Irkutsk",       "Asia/Chita",         "Asia/Yakutsk",     "Asia/Khandyga",      "Asia/Vladivostok",
-    "Asia/Ust-Nera",      "Asia/Magadan",       "Asia/Sakhalin",    "Asia/Srednekolymsk", "Asia/Kamchatka",
+    "Europe/Moscow",    "Europe/Kaliningrad", "Europe/Samara",    "Europe/Saratov",     "Europe/Kirov",
+    "Europe/Volgograd", "Europe/Ulyanovsk",   "Europe/Astrakhan", "Asia/Yekaterinburg", "Asia/Omsk",
+    "Asia/Novosibirsk", "Asia/Barnaul",       "Asia/Tomsk",       "Asia/Novokuznetsk",  "Asia/Krasnoyarsk",
+    "Asia/Irkutsk",     "Asia/Chita",         "Asia/Yakutsk",     "Asia/Khandyga",      "Asia/Vladivostok",
+    "Asia/Ust-Nera",    "Asia/Magadan",       "Asia/Sakhalin",    "Asia/Srednekolymsk", "Asia/Kamchatka",
     "Asia/Anadyr",
 };
 
@@ -102,8 +102,7 @@ std::vector<AppEntry> compute_split_recommendation(const AppsPlatform& platform)
   return pick_known_apps(discover_installed_apps(platform));
 }
 
-std::vector<AppEntry> SplitRecommendationCache::get_or_compute(
-    const std::function<std::vector<AppEntry>()>& compute) {
+std::vector<AppEntry> SplitRecommendationCache::get_or_compute(const std::function<std::vector<AppEntry>()>& compute) {
   std::scoped_lock lock{recommendation_mutex_};
   if (!cached_) cached_ = compute();
   return *cached_;

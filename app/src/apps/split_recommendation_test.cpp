@@ -30,8 +30,12 @@ TEST(RecommendationRegion, ZoneSourcesThenLocale) {
   const RegionCase cases[] = {
       {"TZ with a leading colon", {{"TZ", ":Europe/Moscow"}}, {}, false, {}, "RU"},
       {"TZ with several colons", {{"TZ", "::Asia/Anadyr"}}, {}, false, {}, "RU"},
-      {"TZ with a trailing space: the locale decides", {{"TZ", "Europe/Moscow "}, {"LANG", "en_US.UTF-8"}},
-       moscow_link, false, {}, "US"},
+      {"TZ with a trailing space: the locale decides",
+       {{"TZ", "Europe/Moscow "}, {"LANG", "en_US.UTF-8"}},
+       moscow_link,
+       false,
+       {},
+       "US"},
       {"TZ outside both tables: locale", {{"TZ", "UTC"}, {"LANG", "ru_RU.UTF-8"}}, {}, false, {}, "RU"},
       {"TZ elsewhere: the link is not read", {{"TZ", "Europe/Paris"}}, moscow_link, false, {}, std::nullopt},
       {"TZ of colons only is unset", {{"TZ", ":"}}, moscow_link, false, {}, "RU"},
@@ -39,11 +43,19 @@ TEST(RecommendationRegion, ZoneSourcesThenLocale) {
       {"Minsk", {{"TZ", "Europe/Minsk"}}, {}, false, {}, "BY"},
       {"lower-case Moscow is no Russian zone", {{"TZ", "europe/moscow"}}, {}, false, {}, std::nullopt},
       {"link into Minsk", {}, "../usr/share/zoneinfo/Europe/Minsk", false, "Asia/Omsk", "BY"},
-      {"link into posix: 19 bytes", {{"LANG", "de_DE"}}, "/usr/share/zoneinfo/posix/Europe/Moscow", false, "Asia/Omsk",
+      {"link into posix: 19 bytes",
+       {{"LANG", "de_DE"}},
+       "/usr/share/zoneinfo/posix/Europe/Moscow",
+       false,
+       "Asia/Omsk",
        "DE"},
       {"link text up to the next zoneinfo/", {}, "/a/zoneinfo/Europe/Samarazoneinfo/x", false, {}, "RU"},
-      {"link ending in zoneinfo/: empty zone, locale", {{"LANG", "be_BY"}}, "/usr/share/zoneinfo/", false,
-       "Europe/Moscow", "BY"},
+      {"link ending in zoneinfo/: empty zone, locale",
+       {{"LANG", "be_BY"}},
+       "/usr/share/zoneinfo/",
+       false,
+       "Europe/Moscow",
+       "BY"},
       {"link without zoneinfo/: timezone file", {}, "/etc/zones/Moscow", false, "Europe/Kirov\n", "RU"},
       {"localtime a regular file: timezone file", {}, {}, true, "  Asia/Omsk\n", "RU"},
       {"blank timezone file: locale", {{"LANG", "ru_RU.UTF-8"}}, {}, false, " \n", "RU"},
@@ -76,7 +88,7 @@ TEST(PickKnownApps, ByIdThenLastPathSegmentOncePerPath) {
       app_at("notes", "/usr/bin/notes"),              // unknown
       app_at("snap", "/snap/Spotify/"),               // case folded
       app_at("ChatApp", "/app/bin/io.github.mimbrero.WhatsAppDesktop"),
-      app_at("x", "/"),                               // no last segment
+      app_at("x", "/"),  // no last segment
   };
   EXPECT_EQ(pick_known_apps(installed),
             (std::vector<AppEntry>{installed[0], installed[1], installed[2], installed[5], installed[6]}));
@@ -92,9 +104,9 @@ TEST(KnownApps, GroupsOfLowerCaseNamesEachOnce) {
       EXPECT_TRUE(seen.insert(name).second) << name;
     }
   }
-  for (std::string_view community : {"io.github.shiftey.desktop", "com.github.eneshecan.whatsappforlinux",
-                                     "io.github.mimbrero.whatsappdesktop", "com.github.ismaelmartinez.teams_for_linux",
-                                     "com.sindresorhus.caprine", "com.github.th_ch.youtube_music"}) {
+  for (std::string_view community :
+       {"io.github.shiftey.desktop", "com.github.eneshecan.whatsappforlinux", "io.github.mimbrero.whatsappdesktop",
+        "com.github.ismaelmartinez.teams_for_linux", "com.sindresorhus.caprine", "com.github.th_ch.youtube_music"}) {
     EXPECT_TRUE(is_known_app_name(community)) << community;
   }
 }

@@ -19,10 +19,14 @@ constexpr std::string_view kNodePlaceholder = "<node>";
 
 std::string_view network_label(store::NetworkType type) {
   switch (type) {
-    case store::NetworkType::kWifi: return "wifi";
-    case store::NetworkType::kCellular: return "cellular";
-    case store::NetworkType::kEthernet: return "wired";
-    case store::NetworkType::kOther: return "other";
+    case store::NetworkType::kWifi:
+      return "wifi";
+    case store::NetworkType::kCellular:
+      return "cellular";
+    case store::NetworkType::kEthernet:
+      return "wired";
+    case store::NetworkType::kOther:
+      return "other";
   }
   return "other";
 }
@@ -113,9 +117,8 @@ Json build_attempt_report(const AttemptReportInput& input, const ReportSystem& s
   report["network"] = {{"type", network_label(input.network_type)}};
   report["os"] = system.os;
   report["model"] = "x86_64";
-  report["app"] = {{"build", api::kAppBuildNumber},
-                   {"channel", api::kDistributionChannel},
-                   {"version", api::kAppVersion}};
+  report["app"] = {
+      {"build", api::kAppBuildNumber}, {"channel", api::kDistributionChannel}, {"version", api::kAppVersion}};
   if (system.region) report["region"] = *system.region;
   report["tzOffsetMin"] = system.tz_offset_min;
   report["appState"] = "foreground";

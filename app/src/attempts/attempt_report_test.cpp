@@ -98,8 +98,7 @@ std::string written(json report) {
 constexpr std::string_view kCommon =
     R"("app":{"build":2,"channel":"direct","version":"0.3.0"},"appState":"foreground","attemptId":"attempt-1",)"
     R"("attemptIndex":1,"clientTime":"2023-11-14T22:13:20.123Z",)";
-constexpr std::string_view kCatalogKeys =
-    R"("configAgeMin":3,"endpoint":{"host":"203.0.113.7","port":443},)";
+constexpr std::string_view kCatalogKeys = R"("configAgeMin":3,"endpoint":{"host":"203.0.113.7","port":443},)";
 constexpr std::string_view kSystemKeys = R"("model":"x86_64","network":{"type":"wifi"},)";
 constexpr std::string_view kCatalogNode = R"("nodeId":42,"nodeLabel":"Germany · Frankfurt","origin":"zorv_catalog",)";
 
@@ -150,15 +149,16 @@ TEST(BuildAttemptReport, GoldenReportsOfTheThreeEndingsForTheUsersOwnConfigurati
                 R"("tzOffsetMin":180})");
   EXPECT_EQ(written(build_attempt_report(no_traffic(user_record()), kSystem)),
             prefix + R"("engineError":"eof_reset","id":"ID","kind":"attempt",)" + std::string(kSystemKeys) +
-                R"("origin":"third_party",)" + tail + R"("phase":"traffic_probe",)"
+                R"("origin":"third_party",)" + tail +
+                R"("phase":"traffic_probe",)"
                 R"("probes":[{"ms":8000,"ok":false,"outcome":"timeout","target":"google_204"},)"
                 R"({"ms":120,"ok":false,"outcome":"503","target":"cloudflare_trace"}],)"
                 R"("region":"DE","result":"no_traffic","split":{"mode":"off"},)"
                 R"("timingsMs":{"total":1234,"tunnelReady":900},"transport":"TROJAN","trigger":"user_tap",)"
                 R"("tunnelCreated":true,"tzOffsetMin":180})");
   EXPECT_EQ(written(build_attempt_report(success(user_record()), kSystem)),
-            prefix + R"("id":"ID","kind":"attempt",)" + std::string(kSystemKeys) + R"("origin":"third_party",)" +
-                tail + R"("phase":"done","probes":[{"ms":310,"ok":true,"outcome":"204","target":"google_204"}],)"
+            prefix + R"("id":"ID","kind":"attempt",)" + std::string(kSystemKeys) + R"("origin":"third_party",)" + tail +
+                R"("phase":"done","probes":[{"ms":310,"ok":true,"outcome":"204","target":"google_204"}],)"
                 R"("region":"DE","result":"ok","split":{"count":2,"mode":"vpn_only"},)"
                 R"("timingsMs":{"firstInboundByte":600000,"total":1234,"tunnelReady":0},"transport":"TROJAN",)"
                 R"("trigger":"user_tap","tunnelCreated":true,"tzOffsetMin":180})");

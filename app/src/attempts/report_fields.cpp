@@ -52,9 +52,7 @@ std::string_view strip_brackets(std::string_view host) {
   return host.substr(first, last - first + 1);
 }
 
-bool is_dropped_from_label(char32_t c) {
-  return c <= 0x1F || (c >= 0x7F && c <= 0x9F) || c == U'<' || c == U'>';
-}
+bool is_dropped_from_label(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F) || c == U'<' || c == U'>'; }
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
@@ -117,8 +115,8 @@ Json transport_details(const Json& payload) {
 
 std::string node_label(std::string_view display_name) {
   const auto separator = display_name.rfind(kNameSeparator);
-  const std::string base = text::to_valid_utf8(
-      separator == std::string_view::npos ? display_name : display_name.substr(0, separator));
+  const std::string base =
+      text::to_valid_utf8(separator == std::string_view::npos ? display_name : display_name.substr(0, separator));
   std::u32string kept;
   for (char32_t c : text::decode_utf8(base).value_or(std::u32string{})) {
     if (kept.size() == kMaxNodeLabelChars) break;

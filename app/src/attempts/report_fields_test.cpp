@@ -34,7 +34,8 @@ TEST(TransportLabel, NamesXrayByNetworkAndSecurityAndCleansOtherTransports) {
       {"no transport", {{"config", json::object()}}, "OTHER"},
       {"transport not a text", {{"transport", 3}}, "OTHER"},
       {"nothing kept", {{"transport", "-.-"}}, ""},
-      {"cut after 32 kept", {{"transport", std::string(20, 'a') + "-" + std::string(20, 'b')}},
+      {"cut after 32 kept",
+       {{"transport", std::string(20, 'a') + "-" + std::string(20, 'b')}},
        std::string(20, 'A') + std::string(12, 'B')},
   };
   for (const Case& c : cases) {
@@ -59,9 +60,11 @@ TEST(ReadEndpoint, PeerEndpointFirstThenServerHost) {
       {"port overflows", {{"peer", {{"endpoint", "h:9223372036854775808"}}}}, Endpoint{"h", std::nullopt}},
       {"server host and port", {{"server", {{"host", "s.example"}, {"port", 443}}}}, Endpoint{"s.example", 443}},
       {"server port as text", {{"server", {{"host", "s"}, {"port", "443"}}}}, Endpoint{"s", std::nullopt}},
-      {"server port beyond i64", {{"server", {{"host", "s"}, {"port", 18446744073709551615u}}}},
+      {"server port beyond i64",
+       {{"server", {{"host", "s"}, {"port", 18446744073709551615u}}}},
        Endpoint{"s", std::nullopt}},
-      {"endpoint not a text falls back", {{"peer", {{"endpoint", 5}}}, {"server", {{"host", "s"}}}},
+      {"endpoint not a text falls back",
+       {{"peer", {{"endpoint", 5}}}, {"server", {{"host", "s"}}}},
        Endpoint{"s", std::nullopt}},
       {"no host", {{"server", {{"port", 443}}}}, std::nullopt},
   };

@@ -10,9 +10,9 @@ namespace {
 
 // Indexed by the enumerations' values.
 constexpr std::array<std::string_view, 14> kDisconnectTexts = {
-    "USER_DISCONNECT",   "NETWORK_CHANGED",    "DEVICE_SHUTDOWN", "APP_UPDATE",   "VPN_REPLACED",
-    "HANDSHAKE_TIMEOUT", "AUTH_FAILED",        "SERVER_UNREACHABLE", "TUNNEL_FAILED", "TUNNEL_DIED",
-    "HEALTHCHECK_FAILED", "NO_TRAFFIC", "UNEXPECTED_DISCONNECT", "DNS_FAILURE"};
+    "USER_DISCONNECT",    "NETWORK_CHANGED", "DEVICE_SHUTDOWN",       "APP_UPDATE",    "VPN_REPLACED",
+    "HANDSHAKE_TIMEOUT",  "AUTH_FAILED",     "SERVER_UNREACHABLE",    "TUNNEL_FAILED", "TUNNEL_DIED",
+    "HEALTHCHECK_FAILED", "NO_TRAFFIC",      "UNEXPECTED_DISCONNECT", "DNS_FAILURE"};
 constexpr std::array<std::string_view, 10> kFailureTexts = {
     "HANDSHAKE_TIMEOUT",  "AUTH_FAILED", "SERVER_UNREACHABLE",    "TUNNEL_FAILED", "TUNNEL_DIED",
     "HEALTHCHECK_FAILED", "NO_TRAFFIC",  "UNEXPECTED_DISCONNECT", "DNS_FAILURE",   "CONFIG_INVALID"};
@@ -51,8 +51,8 @@ std::optional<nlohmann::json> build_session_result(const ConfigRecord& record, c
   result["trafficVerified"] = traffic_seen;
   result["successful"] = traffic_seen && ordinary;
   result["disconnectReason"] = disconnect_reason_text(end.disconnect);
-  result["failureReason"] = !ordinary && end.failure ? nlohmann::json(failure_reason_text(*end.failure))
-                                                     : nlohmann::json(nullptr);
+  result["failureReason"] =
+      !ordinary && end.failure ? nlohmann::json(failure_reason_text(*end.failure)) : nlohmann::json(nullptr);
   return result;
 }
 

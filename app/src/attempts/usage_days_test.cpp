@@ -9,8 +9,7 @@ TEST(PendingUsageDays, DaysThatGrewPastTheirAcceptedCount) {
   store::TrafficUsage usage;
   usage.days = {{"2024-05-01", 0}, {"2024-05-02", 1'500}, {"2024-05-03", 1'000}, {"2024-05-04", 7}};
   usage.sent = {{"2024-05-02", 1'000}, {"2024-05-03", 1'000}};
-  EXPECT_EQ(pending_usage_days(usage),
-            (std::vector<store::DailyCount>{{"2024-05-02", 1'500}, {"2024-05-04", 7}}));
+  EXPECT_EQ(pending_usage_days(usage), (std::vector<store::DailyCount>{{"2024-05-02", 1'500}, {"2024-05-04", 7}}));
 }
 
 TEST(MergeSentUsage, KeepsTheLargerCountOrAppendsTheDay) {

@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "startup/command_dispatcher.hpp"
 #include "result.hpp"
+#include "startup/command_dispatcher.hpp"
 
 namespace zorv::commands {
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "engine/engine.hpp"
-#include "startup/launch_argument.hpp"
 #include "process.hpp"
+#include "startup/launch_argument.hpp"
 #include "sys/link_launcher.hpp"
 
 namespace zorv::commands {

@@ -43,8 +43,8 @@ bool CommandSurface::dispatch(std::string_view name, std::string_view args_json,
     reply(run_inline(*handler, context_, name, args_json));
     return true;
   }
-  context_.engine->run_time().spawn(run_spawned(std::get<SpawnedHandler>(entry->handler), context_,
-                                                std::string(name), std::string(args_json), std::move(reply)));
+  context_.engine->run_time().spawn(run_spawned(std::get<SpawnedHandler>(entry->handler), context_, std::string(name),
+                                                std::string(args_json), std::move(reply)));
   return true;
 }
 

@@ -14,9 +14,9 @@ namespace {
 using testing::answer_json;
 using testing::CommandTestBed;
 
-constexpr std::string_view kInlineNames[] = {"get_state",         "dismiss_prompt",       "device_id",
-                                             "launch_argument",   "open_url",             "open_support_link",
-                                             "renewal_support_urls", "parse_import"};
+constexpr std::string_view kInlineNames[] = {
+    "get_state",         "dismiss_prompt",       "device_id",   "launch_argument", "open_url",
+    "open_support_link", "renewal_support_urls", "parse_import"};
 
 TEST(CommandTable, HoldsTheThirtyThreeNamesWithTheEightInlineOnes) {
   std::set<std::string_view> names;
@@ -75,7 +75,8 @@ TEST(CommandSurface, ArgumentErrorsNameTheKeyAndTheCommand) {
       {"add_split_apps", R"({"ids":[],"path":7})",
        "invalid args `path` for command `add_split_apps`: invalid type: integer `7`, expected a string"},
       {"select", "{}", "invalid args `selection` for command `select`: command select missing required key selection"},
-      {"open_url", R"({"url":null})", "invalid args `url` for command `open_url`: invalid type: null, expected a string"},
+      {"open_url", R"({"url":null})",
+       "invalid args `url` for command `open_url`: invalid type: null, expected a string"},
       {"open_url", "not json",
        "invalid args `url` for command `open_url`: command open_url expected a value for key url but the IPC call "
        "used a bytes payload"},

@@ -14,8 +14,8 @@
 #include "api/api_test_support.hpp"
 #include "commands/testing/command_test_bed.hpp"
 #include "engine/engine.hpp"
-#include "fd_io.hpp"
 #include "engine/refresh/ip_countries_refresh.hpp"
+#include "fd_io.hpp"
 #include "store/store_data.hpp"
 #include "testing/wait_until.hpp"
 
@@ -45,10 +45,12 @@ struct ConfigCommandBed {
   // Until the background refresh wrote a country into the first record (the command does not
   // wait for it).
   bool wait_for_country() {
-    return zorv::testing::wait_until([&] {
-      const store::StoreData data = stored();
-      return !data.records.empty() && data.records[0].country_code.has_value();
-    }, std::chrono::seconds{5});
+    return zorv::testing::wait_until(
+        [&] {
+          const store::StoreData data = stored();
+          return !data.records.empty() && data.records[0].country_code.has_value();
+        },
+        std::chrono::seconds{5});
   }
 };
 

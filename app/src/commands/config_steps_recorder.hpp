@@ -39,8 +39,8 @@ class StepsRecorder {
           if (!text.starts_with("https://")) return std::nullopt;
           return std::string(text);
         },
-        .fetch_server_list = [this](engine::Engine&, std::string link)
-            -> asio::awaitable<Result<store::ParsedServerList>> {
+        .fetch_server_list = [this](engine::Engine&,
+                                    std::string link) -> asio::awaitable<Result<store::ParsedServerList>> {
           record("fetch " + link);
           std::scoped_lock lock{mutex_};
           co_return fetch_answer_.value();

@@ -33,15 +33,14 @@ store::StoreData selection_store() {
   return data;
 }
 
-std::string select_args(std::string_view selection) {
-  return R"({"selection":)" + std::string(selection) + "}";
-}
+std::string select_args(std::string_view selection) { return R"({"selection":)" + std::string(selection) + "}"; }
 
 TEST(SelectCommand, ArgumentErrorsComeBeforeTheCheck) {
   CommandTestBed bed;
   bed.start(selection_store());
-  for (std::string_view selection : {R"({"mode":"location"})", R"({"mode":"nearest","id":"x"})", R"("auto")", "5",
-                                     R"({"mode":"auto","mode":"auto"})", R"({"mode":"imported","id":"own","id":"own"})"}) {
+  for (std::string_view selection :
+       {R"({"mode":"location"})", R"({"mode":"nearest","id":"x"})", R"("auto")", "5",
+        R"({"mode":"auto","mode":"auto"})", R"({"mode":"imported","id":"own","id":"own"})"}) {
     SCOPED_TRACE(selection);
     const startup::CommandAnswer answer = bed.invoke("select", select_args(selection));
     EXPECT_FALSE(answer.ok);

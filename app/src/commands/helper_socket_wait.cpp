@@ -9,7 +9,7 @@ namespace {
 
 // Any failure to look it up counts as absent.
 bool is_present(const std::filesystem::path& path) {
-  struct stat info{};
+  struct stat info {};
   return ::stat(path.c_str(), &info) == 0;
 }
 

@@ -8,7 +8,7 @@
 namespace zorv::commands {
 
 Result<nlohmann::ordered_json, nlohmann::json> parse_import_reply(std::string_view text,
-                                                                 std::optional<std::string_view> file_name) {
+                                                                  std::optional<std::string_view> file_name) {
   const importer::ImportResult imported = importer::import_config(text, file_name);
   if (imported) return importer::import_preview_page_json(*imported);
   // A plain json object keeps its keys sorted: "detail" before "error".

@@ -20,7 +20,7 @@ namespace zorv::commands {
 // The seven preview members in their order, or the rejection {"detail": text or null, "error":
 // code} with its keys sorted. Pure: nothing is stored.
 Result<nlohmann::ordered_json, nlohmann::json> parse_import_reply(std::string_view text,
-                                                                 std::optional<std::string_view> file_name);
+                                                                  std::optional<std::string_view> file_name);
 
 // Saves and selects the configuration, starts the country refresh, and reconnects when the tunnel
 // was up right after the save (the answer waits for that connect).

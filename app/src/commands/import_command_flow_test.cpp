@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "commands/config_steps_recorder.hpp"
-#include "engine/engine.hpp"
 #include "engine/configs/import_test_fixtures.hpp"
+#include "engine/engine.hpp"
 #include "testing/engine_test_bed.hpp"
 
 namespace zorv::commands {

@@ -17,10 +17,8 @@ using testing::answer_json;
 
 // save_import's arguments with the WireGuard fixture; `extra` members are put over them.
 std::string save_args(nlohmann::json extra = nlohmann::json::object()) {
-  nlohmann::json args{{"text", engine::test_support::kWireguardText},
-                      {"fileName", "home.conf"},
-                      {"name", "Home"},
-                      {"source", "FILE"}};
+  nlohmann::json args{
+      {"text", engine::test_support::kWireguardText}, {"fileName", "home.conf"}, {"name", "Home"}, {"source", "FILE"}};
   args.update(extra);
   return args.dump();
 }
@@ -39,8 +37,7 @@ TEST(ImportCommands, ArgumentsAreReadInTableOrder) {
       {"save: lower-case source", "save_import", save_args({{"source", "file"}}), "source"},
       {"save: the store's tagged source", "save_import", save_args({{"source", {{"FILE", nullptr}}}}), "source"},
       {"save: source before a bad user name", "save_import", save_args({{"source", 3}, {"username", 1}}), "source"},
-      {"save: password not a text", "save_import", save_args({{"username", nullptr}, {"password", false}}),
-       "password"},
+      {"save: password not a text", "save_import", save_args({{"username", nullptr}, {"password", false}}), "password"},
       {"delete: no id", "delete_imported", "{}", "id"},
   };
   ConfigCommandBed s;
@@ -120,7 +117,9 @@ TEST(ImportCommands, SaveRefusals) {
   const Case cases[] = {
       {"the import's kind, mixed case", {{"text", ""}}, "Empty"},
       {"the same configuration under another name", {{"name", "Office"}}, "ALREADY_ADDED"},
-      {"a profile asking for a sign-in, without one", {{"text", test_support::kOpenvpnByAddress}}, "CREDENTIALS_REQUIRED"},
+      {"a profile asking for a sign-in, without one",
+       {{"text", test_support::kOpenvpnByAddress}},
+       "CREDENTIALS_REQUIRED"},
       {"a password but a user name of spaces",
        {{"text", test_support::kOpenvpnByAddress}, {"username", "   "}, {"password", "p"}},
        "CREDENTIALS_REQUIRED"},
@@ -145,12 +144,11 @@ TEST(ImportCommands, SaveNamesAndSignIn) {
   EXPECT_EQ(answer_json(unnamed)["imported"][0]["name"], "WireGuard 203.0.113.5:51820");
 
   // The user name is trimmed, the password kept as typed; a null file name counts as absent.
-  const auto signed_in = s.bed.invoke(
-      "save_import", save_args({{"text", test_support::kOpenvpnByAddress},
-                                {"fileName", nullptr},
-                                {"name", "Work"},
-                                {"username", "  u  "},
-                                {"password", "  "}}));
+  const auto signed_in = s.bed.invoke("save_import", save_args({{"text", test_support::kOpenvpnByAddress},
+                                                                {"fileName", nullptr},
+                                                                {"name", "Work"},
+                                                                {"username", "  u  "},
+                                                                {"password", "  "}}));
   ASSERT_TRUE(signed_in.ok) << signed_in.json;
   const store::StoreData data = s.stored();
   ASSERT_EQ(data.records.size(), 2u);
@@ -158,9 +156,8 @@ TEST(ImportCommands, SaveNamesAndSignIn) {
   EXPECT_EQ(data.records[1].display_name, "Work");
   EXPECT_EQ(data.selection, store::Selection::imported(data.records[1].config_id));
   // The same profile with another sign-in is another configuration.
-  const auto other = s.bed.invoke("save_import", save_args({{"text", test_support::kOpenvpnByAddress},
-                                                            {"username", "u"},
-                                                            {"password", " "}}));
+  const auto other = s.bed.invoke(
+      "save_import", save_args({{"text", test_support::kOpenvpnByAddress}, {"username", "u"}, {"password", " "}}));
   EXPECT_TRUE(other.ok) << other.json;
 }
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "commands/state_commands.hpp"
 #include "commands/helper_socket_wait.hpp"
+#include "commands/state_commands.hpp"
 #include "engine/connect/helper_state_sync.hpp"
 #include "engine/run_time.hpp"
 #include "sys/helper_installer.hpp"

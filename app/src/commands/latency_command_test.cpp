@@ -50,8 +50,8 @@ TEST(ProbeLatencyCommand, EveryFailureAnswersNull) {
     std::string_view host;
     std::uint16_t port;
   };
-  for (const Case& c : {Case{"127.0.0.1", refused_port}, Case{"localhost", listener.port()},
-                        Case{"127.0.0.1", 0}, Case{"", listener.port()}, Case{"127.0.0.1:1", listener.port()}}) {
+  for (const Case& c : {Case{"127.0.0.1", refused_port}, Case{"localhost", listener.port()}, Case{"127.0.0.1", 0},
+                        Case{"", listener.port()}, Case{"127.0.0.1:1", listener.port()}}) {
     SCOPED_TRACE(std::string(c.host) + " " + std::to_string(c.port));
     const startup::CommandAnswer answer = bed.invoke("probe_latency", probe_args(c.host, c.port));
     EXPECT_TRUE(answer.ok);

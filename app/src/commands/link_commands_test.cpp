@@ -46,8 +46,8 @@ TEST(OpenUrlCommand, RefusalsAndOpening) {
     const startup::CommandAnswer answer = bed.invoke("open_url", args_of(c.url));
     EXPECT_EQ(answer.ok, c.want == "null");
     EXPECT_EQ(answer.json, c.want == "null" ? "null" : "\"" + c.want + "\"");
-    EXPECT_EQ(bed.link_launcher().launched(), c.want == "null" ? std::vector<std::string>{c.url}
-                                                               : std::vector<std::string>{});
+    EXPECT_EQ(bed.link_launcher().launched(),
+              c.want == "null" ? std::vector<std::string>{c.url} : std::vector<std::string>{});
   }
 }
 
@@ -77,13 +77,13 @@ TEST(OpenSupportLinkCommand, OnlyLinksTheTeamSent) {
 TEST(RenewalSupportUrlsCommand, EmailLinkCarriesTheDeviceId) {
   CommandTestBed bed;
   bed.start();
-  const auto answer = bed.invoke("renewal_support_urls",
-                                 R"({"channel":"email","text":"","prefix":" P ","subject":"S"})");
+  const auto answer =
+      bed.invoke("renewal_support_urls", R"({"channel":"email","text":"","prefix":" P ","subject":"S"})");
   ASSERT_TRUE(answer.ok) << answer.json;
   const nlohmann::json urls = answer_json(answer);
   ASSERT_EQ(urls.size(), 1u);
-  EXPECT_TRUE(urls[0].get<std::string>().ends_with("?subject=S&body=P%0A%0ADevice%20ID%3A%20" +
-                                                   bed.engine().device_id()));
+  EXPECT_TRUE(
+      urls[0].get<std::string>().ends_with("?subject=S&body=P%0A%0ADevice%20ID%3A%20" + bed.engine().device_id()));
 
   EXPECT_EQ(bed.invoke("renewal_support_urls", R"({"channel":"Email","text":"","prefix":"","subject":""})").json,
             "\"UNKNOWN_CHANNEL\"");

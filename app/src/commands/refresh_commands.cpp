@@ -2,9 +2,9 @@
 
 #include "commands/state_commands.hpp"
 #include "engine/account_token.hpp"
+#include "engine/monitor/loop.hpp"
 #include "engine/refresh/backgrounds_refresh.hpp"
 #include "engine/refresh/catalog_sync.hpp"
-#include "engine/monitor/loop.hpp"
 #include "engine/refresh/routes_refresh.hpp"
 #include "engine/refresh/server_list_refresh.hpp"
 

@@ -5,8 +5,8 @@
 
 #include "commands/import_command_flow.hpp"
 #include "engine/configs/config_change_code.hpp"
-#include "engine/engine.hpp"
 #include "engine/configs/server_list_changes.hpp"
+#include "engine/engine.hpp"
 
 namespace zorv::commands {
 
@@ -16,7 +16,8 @@ asio::awaitable<Result<void>> add_server_list_flow(std::shared_ptr<engine::Engin
   if (!https_link) co_return Error{engine::ConfigChangeCode::kNotAListLink, {}};
   Result<store::ParsedServerList> fetched = co_await steps.fetch_server_list(*engine, *https_link);
   if (!fetched) co_return fetched.error();
-  const Result<std::string> stored = engine::store_fetched_server_list(*engine, *https_link, std::move(fetched).value());
+  const Result<std::string> stored =
+      engine::store_fetched_server_list(*engine, *https_link, std::move(fetched).value());
   if (!stored) co_return stored.error();
   start_ip_countries_refresh(*engine, steps);
   co_await reconnect_if_connected(*engine, steps);

@@ -7,9 +7,9 @@
 
 #include "commands/config_steps_recorder.hpp"
 #include "engine/configs/config_change_code.hpp"
-#include "engine/engine.hpp"
 #include "engine/configs/import_test_fixtures.hpp"
 #include "engine/configs/server_list_changes.hpp"
+#include "engine/engine.hpp"
 #include "import/import_config.hpp"
 #include "store/server_list_link.hpp"
 #include "testing/engine_test_bed.hpp"
@@ -61,8 +61,11 @@ TEST_F(ServerListFlowTest, RefusalsBeforeTheStoreLeaveItAlone) {
   skipped_only.skipped = 3;
   const Case cases[] = {
       {"not a list link", "http://lists.example/sub", std::nullopt, "NOT_A_LIST_LINK", {}},
-      {"fetch code passes up", kLink, Result<store::ParsedServerList>(Error{engine::ConfigChangeCode::kNotFound, {}}),
-       "NOT_FOUND", {fetch_call}},
+      {"fetch code passes up",
+       kLink,
+       Result<store::ParsedServerList>(Error{engine::ConfigChangeCode::kNotFound, {}}),
+       "NOT_FOUND",
+       {fetch_call}},
       {"no usable entry", kLink, skipped_only, "LIST_EMPTY", {fetch_call}},
   };
   set_status(ConnectionStatus::kConnected, "de-1");

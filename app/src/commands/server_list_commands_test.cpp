@@ -102,7 +102,8 @@ TEST(ServerListCommands, AddFetchesStoresAndSelectsTheFirstConfiguration) {
   testing::install_recommended_app(s.bed.engine_bed());
   s.bed.start();
   // A deep link that wraps the address gives the same list.
-  const auto added = s.bed.invoke("add_server_list", R"({"link":"zorv://import?url=https%3A%2F%2Flists.zorv.test%2Fa"})");
+  const auto added =
+      s.bed.invoke("add_server_list", R"({"link":"zorv://import?url=https%3A%2F%2Flists.zorv.test%2Fa"})");
   ASSERT_TRUE(added.ok) << added.json;
   const nlohmann::json snapshot = answer_json(added);
   ASSERT_EQ(snapshot["serverLists"].size(), 1u);

@@ -9,10 +9,10 @@
 #include "apps/discover_installed_apps.hpp"
 #include "apps/split_list_edit.hpp"
 #include "apps/typed_app_path.hpp"
+#include "commands/split_settings_change.hpp"
 #include "commands/state_commands.hpp"
 #include "engine/connect/connect_selection.hpp"
 #include "engine/run_time.hpp"
-#include "commands/split_settings_change.hpp"
 #include "json/ordered_json_writer.hpp"
 
 namespace zorv::commands {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <cstdint>
 #include <string>
 
 #include "commands/testing/command_test_bed.hpp"
@@ -25,7 +25,8 @@ class SplitCommandsTest : public ::testing::Test {
     bed_.engine_bed().environment().set("XDG_DATA_DIRS", "/usr/share").set("PATH", "/usr/bin");
     write("usr/bin/firefox", "");
     write("usr/bin/telegram-desktop", "");
-    write("usr/share/applications/firefox.desktop", "[Desktop Entry]\nType=Application\nName=Firefox\nExec=firefox %u\n");
+    write("usr/share/applications/firefox.desktop",
+          "[Desktop Entry]\nType=Application\nName=Firefox\nExec=firefox %u\n");
     write("usr/share/applications/org.telegram.desktop.desktop",
           "[Desktop Entry]\nType=Application\nName=Telegram Desktop\nExec=telegram-desktop -- %u\n");
   }
@@ -66,9 +67,10 @@ TEST_F(SplitCommandsTest, AddSplitAppsTakesMatchedIdsAndATypedPath) {
   bed_.start();
   const json snapshot =
       invoke_ok("add_split_apps", R"({"ids":["org.telegram.desktop","nope","firefox"],"path":" /opt/tools// "})");
-  EXPECT_EQ(snapshot["split"]["apps"],
-            json::parse("[" + std::string{kFirefoxJson} + "," + std::string{kTelegramJson} +
-                        R"(,{"id":"/opt/tools/","name":"tools","path":"/opt/tools/","telegram":false,"partial":false}])"));
+  EXPECT_EQ(
+      snapshot["split"]["apps"],
+      json::parse("[" + std::string{kFirefoxJson} + "," + std::string{kTelegramJson} +
+                  R"(,{"id":"/opt/tools/","name":"tools","path":"/opt/tools/","telegram":false,"partial":false}])"));
   EXPECT_EQ(saved_split().apps.size(), 3u);
 
   // The same ids again replace their entries; a null path is no path.
@@ -170,18 +172,42 @@ TEST(SplitCommandsReconnect, OnlyAConnectedTunnelWhoseRulesChangedReconnects) {
     std::uint64_t want_connects;
   };
   const Case cases[] = {
-      {"switched on with one app", {false, {firefox}, std::nullopt}, "set_split_enabled", R"({"enabled":true})",
-       engine::ConnectionStatus::kConnected, 1},
-      {"switched on with no apps", {}, "set_split_enabled", R"({"enabled":true})", engine::ConnectionStatus::kConnected,
+      {"switched on with one app",
+       {false, {firefox}, std::nullopt},
+       "set_split_enabled",
+       R"({"enabled":true})",
+       engine::ConnectionStatus::kConnected,
+       1},
+      {"switched on with no apps",
+       {},
+       "set_split_enabled",
+       R"({"enabled":true})",
+       engine::ConnectionStatus::kConnected,
        0},
-      {"already on", {true, {firefox}, std::nullopt}, "set_split_enabled", R"({"enabled":true})",
-       engine::ConnectionStatus::kConnected, 0},
-      {"switched on while disconnected", {false, {firefox}, std::nullopt}, "set_split_enabled", R"({"enabled":true})",
-       engine::ConnectionStatus::kIdle, 0},
-      {"removed while off", {false, {firefox}, std::nullopt}, "remove_split_app", R"({"id":"firefox"})",
-       engine::ConnectionStatus::kConnected, 0},
-      {"removed while on", {true, {firefox}, std::nullopt}, "remove_split_app", R"({"id":"firefox"})",
-       engine::ConnectionStatus::kConnected, 1},
+      {"already on",
+       {true, {firefox}, std::nullopt},
+       "set_split_enabled",
+       R"({"enabled":true})",
+       engine::ConnectionStatus::kConnected,
+       0},
+      {"switched on while disconnected",
+       {false, {firefox}, std::nullopt},
+       "set_split_enabled",
+       R"({"enabled":true})",
+       engine::ConnectionStatus::kIdle,
+       0},
+      {"removed while off",
+       {false, {firefox}, std::nullopt},
+       "remove_split_app",
+       R"({"id":"firefox"})",
+       engine::ConnectionStatus::kConnected,
+       0},
+      {"removed while on",
+       {true, {firefox}, std::nullopt},
+       "remove_split_app",
+       R"({"id":"firefox"})",
+       engine::ConnectionStatus::kConnected,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

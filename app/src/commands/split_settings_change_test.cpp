@@ -38,19 +38,19 @@ TEST(SaveSplitChange, ReconnectIsDueOnlyWhenTheDaemonsViewChangedWhileConnected)
     bool want_reconnect;
   };
   const Case cases[] = {
-      {"switched on with an app, connected", off_one, [](auto& s) { s.enabled = true; },
-       ConnectionStatus::kConnected, true},
-      {"switched on with an app, connecting", off_one, [](auto& s) { s.enabled = true; },
-       ConnectionStatus::kConnecting, false},
+      {"switched on with an app, connected", off_one, [](auto& s) { s.enabled = true; }, ConnectionStatus::kConnected,
+       true},
+      {"switched on with an app, connecting", off_one, [](auto& s) { s.enabled = true; }, ConnectionStatus::kConnecting,
+       false},
       {"switched on with an app, idle", off_one, [](auto& s) { s.enabled = true; }, ConnectionStatus::kIdle, false},
       {"switched on without apps", on_none, [](auto& s) { s.enabled = true; }, ConnectionStatus::kConnected, false},
       {"on when already on", on_one, [](auto& s) { s.enabled = true; }, ConnectionStatus::kConnected, false},
       {"removed while off", off_one, [](auto& s) { s.apps.clear(); }, ConnectionStatus::kConnected, false},
       {"removed the last app while on", on_one, [](auto& s) { s.apps.clear(); }, ConnectionStatus::kConnected, true},
-      {"only the name changed", on_one, [](auto& s) { s.apps[0].name = "Firefox ESR"; },
-       ConnectionStatus::kConnected, false},
-      {"the telegram mark changed", on_one, [](auto& s) { s.apps[0].telegram = true; },
-       ConnectionStatus::kConnected, true},
+      {"only the name changed", on_one, [](auto& s) { s.apps[0].name = "Firefox ESR"; }, ConnectionStatus::kConnected,
+       false},
+      {"the telegram mark changed", on_one, [](auto& s) { s.apps[0].telegram = true; }, ConnectionStatus::kConnected,
+       true},
       {"one more app", on_one, [](auto& s) { s.apps.push_back(kTelegram); }, ConnectionStatus::kConnected, true},
       {"onboarding only", on_one, [](auto& s) { s.onboarding = "declined"; }, ConnectionStatus::kConnected, false},
   };

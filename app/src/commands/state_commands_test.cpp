@@ -21,9 +21,9 @@ TEST(StateCommands, FreshStoreAnswersTheWritersText) {
   const startup::CommandAnswer answer = bed.invoke("get_state", "{}");
   EXPECT_TRUE(answer.ok);
   EXPECT_EQ(answer.json, engine::serialize_state_snapshot(engine::build_state_snapshot(bed.engine())));
-  for (std::string_view part : {R"({"appVersion":"0.3.0","deviceShort":"01234567",)", R"("prompt":null,)",
-                                R"("selection":{"mode":"auto"},)", R"("imported":[],"serverLists":[],)",
-                                R"("usageToday":0,)"}) {
+  for (std::string_view part :
+       {R"({"appVersion":"0.3.0","deviceShort":"01234567",)", R"("prompt":null,)", R"("selection":{"mode":"auto"},)",
+        R"("imported":[],"serverLists":[],)", R"("usageToday":0,)"}) {
     EXPECT_NE(answer.json.find(part), std::string::npos) << part;
   }
 }
@@ -48,9 +48,8 @@ TEST(StateCommands, GetStateFillsTheRecommendationAndDismissPromptDoesNot) {
 
   const nlohmann::json state = answer_json(bed.invoke("get_state"));
   EXPECT_EQ(state["split"]["recommendation"], nlohmann::json::array({nlohmann::json::parse(kFirefoxEntry)}));
-  EXPECT_EQ(state["prompt"],
-            nlohmann::json::parse(R"({"kind":"SERVER_DISABLED","locationId":"location-v1:country:de",)"
-                                  R"("locationName":"Germany"})"));
+  EXPECT_EQ(state["prompt"], nlohmann::json::parse(R"({"kind":"SERVER_DISABLED","locationId":"location-v1:country:de",)"
+                                                   R"("locationName":"Germany"})"));
 
   const startup::CommandAnswer dismissed = bed.invoke("dismiss_prompt", "null");
   ASSERT_TRUE(dismissed.ok);

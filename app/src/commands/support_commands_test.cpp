@@ -21,8 +21,7 @@ struct SupportBed {
   CommandTestBed bed;
   zorv::testing::FakeService& service;
 
-  explicit SupportBed(store::StoreData data = {})
-      : service(bed.engine_bed().service(api::test_support::kPrimaryHost)) {
+  explicit SupportBed(store::StoreData data = {}) : service(bed.engine_bed().service(api::test_support::kPrimaryHost)) {
     bed.engine_bed().refuse(api::test_support::kSecondaryHost);
     bed.start(std::move(data));
     engine::test_support::put_token(bed.engine(), engine::kAccountTokenName, engine::test_support::kAccountToken);
@@ -32,8 +31,9 @@ struct SupportBed {
 TEST(SupportSendCommand, InvalidMessagesAreNotSent) {
   SupportBed s;
   EXPECT_EQ(s.bed.invoke("support_send", R"({"kind":"problem","text":"broken"})").json, "\"INVALID_MESSAGE\"");
-  EXPECT_EQ(s.bed.invoke("support_send", nlohmann::json{{"kind", "IDEA"}, {"text", std::string(4001, 'x')}}.dump()).json,
-            "\"INVALID_MESSAGE\"");
+  EXPECT_EQ(
+      s.bed.invoke("support_send", nlohmann::json{{"kind", "IDEA"}, {"text", std::string(4001, 'x')}}.dump()).json,
+      "\"INVALID_MESSAGE\"");
   EXPECT_TRUE(s.service.requests().empty());
 }
 

@@ -4,9 +4,9 @@
 #include <set>
 #include <vector>
 
-#include "fd_io.hpp"
 #include "embed/brotli_pack.hpp"
 #include "embed/table_source.hpp"
+#include "fd_io.hpp"
 #include "store/atomic_file.hpp"
 
 namespace zorv::embed {
@@ -77,7 +77,8 @@ Result<PackSummary> pack_page_dir(const fs::path& input_dir, const fs::path& out
   for (const fs::directory_entry& entry : fs::directory_iterator{blob_dir, error}) {
     if (!kept_blobs.contains(entry.path())) fs::remove(entry.path(), error);
   }
-  if (Result<void> written = write_if_changed(output_dir / "embedded_page.cpp", embedded_page_source(packed, script_hashes));
+  if (Result<void> written =
+          write_if_changed(output_dir / "embedded_page.cpp", embedded_page_source(packed, script_hashes));
       !written) {
     return written.error();
   }

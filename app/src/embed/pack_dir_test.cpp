@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
-#include "fd_io.hpp"
-#include "startup/brotli_stream.hpp"
 #include "embed/brotli_pack.hpp"
 #include "embed/window_icon_art.hpp"
+#include "fd_io.hpp"
+#include "startup/brotli_stream.hpp"
 #include "testing/temp_root.hpp"
 
 namespace zorv::embed {
@@ -21,8 +21,8 @@ TEST(BrotliPack, RoundTripAndTextShrinks) {
   for (int i = 0; i < 2000; ++i) script += "export const value" + std::to_string(i % 50) + " = () => null;\n";
   const std::string packed = brotli_compress(script, brotli_quality_for("/assets/index.js"));
   EXPECT_LT(packed.size() * 4, script.size());
-  const Result<std::string> unpacked = startup::brotli_decode(
-      {reinterpret_cast<const std::uint8_t*>(packed.data()), packed.size()});
+  const Result<std::string> unpacked =
+      startup::brotli_decode({reinterpret_cast<const std::uint8_t*>(packed.data()), packed.size()});
   ASSERT_TRUE(unpacked);
   EXPECT_EQ(*unpacked, script);
 
@@ -70,7 +70,8 @@ TEST(PackPageDir, TableSourceAndBlobsFollowTheFiles) {
   const std::string changed = read_all(out / "embedded_page.cpp");
   EXPECT_NE(changed, source);
   EXPECT_NE(changed.find(csp_script_hash("console.log(2)")), std::string::npos);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator{out / "blobs"}, std::filesystem::directory_iterator{}), 2);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator{out / "blobs"}, std::filesystem::directory_iterator{}),
+            2);
 }
 
 TEST(WindowIcon, OpaqueAndDrawn) {

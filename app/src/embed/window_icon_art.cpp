@@ -39,8 +39,8 @@ bool inside_z(double x, double y) {
   constexpr double kLeft = 0.38, kRight = 0.62, kTop = 0.32, kBottom = 0.64, kStroke = 0.065;
   const bool top_bar = y >= kTop && y <= kTop + kStroke && x >= kLeft && x <= kRight;
   const bool bottom_bar = y >= kBottom - kStroke && y <= kBottom && x >= kLeft && x <= kRight;
-  const bool diagonal = distance_to_segment(x, y, kRight - 0.02, kTop + kStroke, kLeft + 0.02, kBottom - kStroke) <=
-                        kStroke * 0.55;
+  const bool diagonal =
+      distance_to_segment(x, y, kRight - 0.02, kTop + kStroke, kLeft + 0.02, kBottom - kStroke) <= kStroke * 0.55;
   return top_bar || bottom_bar || diagonal;
 }
 
@@ -85,7 +85,9 @@ std::string window_icon_source(const IconPixels& pixels) {
     if (i % 16 == 0) out += "\n     ";
     out += ' ' + std::to_string(pixels[i]) + ',';
   }
-  out += "\n  };\n  return std::span<const std::uint8_t, kWindowIconBytes>{kPixels};\n}\n\n}  // namespace zorv::startup\n";
+  out +=
+      "\n  };\n  return std::span<const std::uint8_t, kWindowIconBytes>{kPixels};\n}\n\n}  // namespace "
+      "zorv::startup\n";
   return out;
 }
 

@@ -66,8 +66,8 @@ TEST(LoginDevice, DeviceLoginRepliesTable) {
       {"63 characters", 200, R"({"ok":true,"token":")" + std::string(63, 'a') + R"(","user":{"subscription":"FREE"}})",
        std::nullopt, "API_UNAVAILABLE"},
       {"not hexadecimal", 200,
-       R"({"ok":true,"token":")" + std::string(63, 'a') + R"(g","user":{"subscription":"FREE"}})",
-       std::nullopt, "API_UNAVAILABLE"},
+       R"({"ok":true,"token":")" + std::string(63, 'a') + R"(g","user":{"subscription":"FREE"}})", std::nullopt,
+       "API_UNAVAILABLE"},
       {"upper-case hexadecimal", 200, R"({"ok":true,"token":")" + upper_hex + R"(","user":{"subscription":"FREE"}})",
        upper_hex, ""},
       {"ok not a boolean", 200, R"({"ok":"true","token":")" + upper_hex + R"(","user":{"subscription":"FREE"}})",
@@ -167,8 +167,7 @@ TEST(GetAccessToken, RenewalRefusedThenLoginThenRenewalAgain) {
        "RENEWAL_EXPIRED"},
       {"second fails, first without reason", FakeReply::with(401), FakeReply::with(500), "API_UNAVAILABLE"},
       {"second 2xx without token", FakeReply::with(401, R"({"reason":"R"})"), FakeReply::with(200, "{}"), "R"},
-      {"second gives a token", FakeReply::with(401), FakeReply::with(200, R"({"token":"second-token"})"),
-       "<token>"},
+      {"second gives a token", FakeReply::with(401), FakeReply::with(200, R"({"token":"second-token"})"), "<token>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -206,7 +205,7 @@ TEST(GetAccessToken, UnusableRenewalsGiveApiUnavailable) {
 // A renewal's token must be able to travel as a header: one that cannot is neither kept nor
 // answered, and one kept before that check is renewed rather than used.
 TEST(GetAccessToken, ATokenThatCannotBeSentIsNeverKept) {
-  const std::string unusable[] = {"", "acct\r\nx-device-id: forged", std::string("acct\0x", 6), "acct tok",
+  const std::string unusable[] = {"",           "acct\r\nx-device-id: forged", std::string("acct\0x", 6), "acct tok",
                                   "acct\u00e9", std::string(8193, 'a')};
   for (const std::string& token : unusable) {
     SCOPED_TRACE(token.size());

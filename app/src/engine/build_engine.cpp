@@ -8,8 +8,8 @@ Result<std::shared_ptr<Engine>, std::string> build_engine(RunTime& run_time, con
                                                           EngineStart start) {
   auto http = api::HttpClient::create(api::kApiClientSettings, start.test_tls);
   if (!http) return std::string(api::kApiClientSettings.name);
-  auto api = std::make_unique<api::ApiClient>(std::move(start.device_id), std::move(*http), clock,
-                                              start.paths.os_release);
+  auto api =
+      std::make_unique<api::ApiClient>(std::move(start.device_id), std::move(*http), clock, start.paths.os_release);
   api->set_api_origins(start.store.data.api_origins);
   return Engine::create(EngineParts{
       .run_time = run_time,

@@ -28,9 +28,9 @@ struct EngineStart {
   apps::AppsPlatform apps;
   // Tests only: how all three clients reach the test server.
   api::TestTlsOptions test_tls{};
-  ProbeFn latency_probe{};  // tests only
-  HelperSocketTimeouts helper_timeouts{};  // tests only
-  uid_t helper_user_id = kDaemonUserId;  // tests only
+  ProbeFn latency_probe{};                                  // tests only
+  HelperSocketTimeouts helper_timeouts{};                   // tests only
+  uid_t helper_user_id = kDaemonUserId;                     // tests only
   std::unique_ptr<services::HostResolver> host_resolver{};  // tests only
 };
 

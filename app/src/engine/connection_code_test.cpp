@@ -37,8 +37,7 @@ TEST(ConnectionCode, CodesThatArriveFromOtherTablesAreKnownByTheSameText) {
     EXPECT_EQ(code_text(*known), code_text(helper_code));
   }
   EXPECT_EQ(code_text(ConnectionCode::kHelperUnavailable), code_text(HelperCallCode::kHelperUnavailable));
-  EXPECT_EQ(code_text(ConnectionCode::kNoActiveSubscription),
-            api::code_text(api::ServiceCode::kNoActiveSubscription));
+  EXPECT_EQ(code_text(ConnectionCode::kNoActiveSubscription), api::code_text(api::ServiceCode::kNoActiveSubscription));
   EXPECT_EQ(code_text(ConnectionCode::kApiUnavailable), api::code_text(api::ServiceCode::kApiUnavailable));
 }
 

@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "callback_awaitable.hpp"
-#include "json/json_text.hpp"
-#include "engine/ranking/latency_probe.hpp"
 #include "engine/network_link.hpp"
+#include "engine/ranking/latency_probe.hpp"
 #include "engine/ranking/optimal_candidates.hpp"
 #include "engine/ranking/ranking_entries.hpp"
 #include "engine/selection_policy_refresh.hpp"
+#include "json/json_text.hpp"
 #include "pictures/background_files.hpp"
 
 namespace zorv::engine {

@@ -134,7 +134,7 @@ class Engine final : public std::enable_shared_from_this<Engine>, public Optimal
   // Each part under its own mutex, for the length of `f` only. A store callable that takes the
   // state mutable raises the store's generation, whether it changes anything or not.
   template <class F>
-    requires LockedAccess<F, store::StoreState&>
+  requires LockedAccess<F, store::StoreState&>
   decltype(auto) with_store(F&& f) {
     std::scoped_lock lock{store_mutex_};
     if constexpr (std::is_invocable_v<F, const store::StoreState&>) {
@@ -145,41 +145,40 @@ class Engine final : public std::enable_shared_from_this<Engine>, public Optimal
     }
   }
   template <class F>
-    requires LockedAccess<F, ConnectionView&>
+  requires LockedAccess<F, ConnectionView&>
   decltype(auto) with_view(F&& f) {
     std::scoped_lock lock{view_mutex_};
     return std::forward<F>(f)(view_);
   }
   template <class F>
-    requires LockedAccess<F, std::optional<ConnectPrompt>&>
-  decltype(auto) with_prompt(F&& f) {
+  requires LockedAccess < F, std::optional<ConnectPrompt>
+  & > decltype(auto) with_prompt(F&& f) {
     std::scoped_lock lock{prompt_mutex_};
     return std::forward<F>(f)(prompt_);
   }
   template <class F>
-    requires LockedAccess<F, SyncState&>
+  requires LockedAccess<F, SyncState&>
   decltype(auto) with_sync(F&& f) {
     std::scoped_lock lock{sync_mutex_};
     return std::forward<F>(f)(sync_);
   }
   template <class F>
-    requires LockedAccess<F, TrafficCheck&>
+  requires LockedAccess<F, TrafficCheck&>
   decltype(auto) with_traffic_check(F&& f) {
     std::scoped_lock lock{traffic_check_mutex_};
     return std::forward<F>(f)(traffic_check_);
   }
   template <class F>
-    requires LockedAccess<F, std::vector<std::int64_t>&>
-  decltype(auto) with_reconnect_times(F&& f) {
+  requires LockedAccess < F, std::vector<std::int64_t>
+  & > decltype(auto) with_reconnect_times(F&& f) {
     std::scoped_lock lock{reconnect_times_mutex_};
     return std::forward<F>(f)(reconnect_times_);
   }
   // All six state locks in their order, for the state snapshot.
   template <class F>
-    requires LockedAccess<F, store::StoreState&, ConnectionView&, std::optional<ConnectPrompt>&, SyncState&, bool&,
-                          std::optional<std::uint32_t>&>
-  decltype(auto) with_state_locks(F&& f) {
-    std::scoped_lock lock{store_mutex_, view_mutex_, prompt_mutex_, sync_mutex_, helper_available_mutex_,
+  requires LockedAccess < F, store::StoreState&, ConnectionView&, std::optional<ConnectPrompt>
+  &, SyncState&, bool&, std::optional<std::uint32_t>& > decltype(auto) with_state_locks(F&& f) {
+    std::scoped_lock lock{store_mutex_,         view_mutex_, prompt_mutex_, sync_mutex_, helper_available_mutex_,
                           helper_version_mutex_};
     if constexpr (std::is_invocable_v<F, const store::StoreState&, ConnectionView&, std::optional<ConnectPrompt>&,
                                       SyncState&, bool&, std::optional<std::uint32_t>&>) {

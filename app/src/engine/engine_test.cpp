@@ -64,8 +64,17 @@ TEST(Engine, SetConnectionFailedLeavesOnlyStatusCodeAndMessage) {
   EngineTestBed bed;
   auto engine = bed.make_engine();
   engine->with_view([](ConnectionView& v) {
-    v = ConnectionView{ConnectionStatus::kConnected, "cfg", "location-v1:country:DE", "Berlin", Protocol::kTrojan,
-                       1'700'000'000'000, std::nullopt, std::nullopt, 10, 20, "DE"};
+    v = ConnectionView{ConnectionStatus::kConnected,
+                       "cfg",
+                       "location-v1:country:DE",
+                       "Berlin",
+                       Protocol::kTrojan,
+                       1'700'000'000'000,
+                       std::nullopt,
+                       std::nullopt,
+                       10,
+                       20,
+                       "DE"};
   });
 
   engine->set_connection_failed("NO_TRAFFIC", "no traffic passes");

@@ -66,8 +66,8 @@ TEST_F(HelperClientTest, RequestLinesAreByteExact) {
   ASSERT_TRUE(client.send_helper_request(HelperRequest::status()));
   const auto started = client.send_helper_request(HelperRequest::start_with(envelope, "attempt-1", {}));
   ASSERT_TRUE(started);
-  ASSERT_TRUE(client.send_helper_request(HelperRequest::start_with(
-      envelope, "attempt-2", {{{"/usr/bin/telegram-desktop", true}, {"/opt/app/", false}}})));
+  ASSERT_TRUE(client.send_helper_request(
+      HelperRequest::start_with(envelope, "attempt-2", {{{"/usr/bin/telegram-desktop", true}, {"/opt/app/", false}}})));
   ASSERT_TRUE(client.send_helper_request(HelperRequest::stop()));
 
   EXPECT_EQ(helper.request_lines(),
@@ -99,15 +99,20 @@ TEST_F(HelperClientTest, RepliesAsTheDaemonSendsThem) {
   old_daemon.helper_version = "0.1";
   const auto line = [](std::string text) { return HelperReply{.line = std::move(text)}; };
   const Case cases[] = {
-      {"refusal is an answer", line("{\"ok\":false,\"errorCode\":\"TUNNEL_BUSY\",\"error\":\"busy\"}\n"),
-       HelperResponse{false, std::nullopt, "TUNNEL_BUSY", "busy"}, {}},
+      {"refusal is an answer",
+       line("{\"ok\":false,\"errorCode\":\"TUNNEL_BUSY\",\"error\":\"busy\"}\n"),
+       HelperResponse{false, std::nullopt, "TUNNEL_BUSY", "busy"},
+       {}},
       {"no newline, then close", line(R"({"ok":true})"), HelperResponse{true, {}, {}, {}}, {}},
       {"bytes after the newline are dropped", line("{\"ok\":true}\ngarbage"), HelperResponse{true, {}, {}, {}}, {}},
-      {"in one-byte pieces", HelperReply{.line = "{\"ok\":true}\n", .piece_bytes = 1}, HelperResponse{true, {}, {}, {}},
+      {"in one-byte pieces",
+       HelperReply{.line = "{\"ok\":true}\n", .piece_bytes = 1},
+       HelperResponse{true, {}, {}, {}},
        {}},
       {"protocol version 1",
        line("{\"ok\":true,\"status\":{\"protocolVersion\":1,\"helperVersion\":\"0.1\",\"state\":\"idle\"}}\n"),
-       HelperResponse{true, old_daemon, {}, {}}, {}},
+       HelperResponse{true, old_daemon, {}, {}},
+       {}},
       {"close without reply", HelperReply{}, std::nullopt, kMalformedReplyMessage},
       {"garbage", line("garbage\n"), std::nullopt, kMalformedReplyMessage},
       {"duplicate key", line("{\"ok\":true,\"ok\":true}\n"), std::nullopt, kMalformedReplyMessage},

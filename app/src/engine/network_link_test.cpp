@@ -12,7 +12,8 @@ namespace {
 
 constexpr std::string_view kRouteHeader =
     "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
-constexpr std::string_view kArpHeader = "IP address       HW type     Flags       HW address            Mask     Device\n";
+constexpr std::string_view kArpHeader =
+    "IP address       HW type     Flags       HW address            Mask     Device\n";
 
 std::string route(std::string_view iface, std::string_view gateway, std::string_view metric,
                   std::string_view mask = "00000000", std::string_view destination = "00000000") {
@@ -33,8 +34,12 @@ class NetworkTree {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream{path, std::ios::binary} << text;
   }
-  void routes(std::string_view rows) const { write(paths_.proc_net_route, std::string(kRouteHeader) + std::string(rows)); }
-  void neighbours(std::string_view rows) const { write(paths_.proc_net_arp, std::string(kArpHeader) + std::string(rows)); }
+  void routes(std::string_view rows) const {
+    write(paths_.proc_net_route, std::string(kRouteHeader) + std::string(rows));
+  }
+  void neighbours(std::string_view rows) const {
+    write(paths_.proc_net_arp, std::string(kArpHeader) + std::string(rows));
+  }
   void operstate(std::string_view iface, std::string_view text) const {
     write(paths_.sys_class_net / iface / "operstate", text);
   }
@@ -148,12 +153,11 @@ TEST(DetectNetworkProfile, IdHashesTheKeyAndTheGatewayHardware) {
   };
   const std::string eth0 = route("eth0", "0101A8C0", "100");
   const Case cases[] = {
-      {"Ethernet|a4:2b:b0:11:22:33, letters lowered",
-       eth0, arp("192.168.1.1", "A4:2B:B0:11:22:33"),
+      {"Ethernet|a4:2b:b0:11:22:33, letters lowered", eth0, arp("192.168.1.1", "A4:2B:B0:11:22:33"),
        "bded6f64cf60acea457ebb4ebfda5fa7a9364162784ebf15693652fb3849a288"},
-      {"an incomplete entry is passed over",
-       eth0, arp("192.168.1.1", "00:00:00:00:00:00") + arp("192.168.1.10", "ff:ff:ff:ff:ff:ff") +
-                 arp("192.168.1.1", "a4:2b:b0:11:22:33"),
+      {"an incomplete entry is passed over", eth0,
+       arp("192.168.1.1", "00:00:00:00:00:00") + arp("192.168.1.10", "ff:ff:ff:ff:ff:ff") +
+           arp("192.168.1.1", "a4:2b:b0:11:22:33"),
        "bded6f64cf60acea457ebb4ebfda5fa7a9364162784ebf15693652fb3849a288"},
       {"Ethernet|192.168.1.1 without an entry", eth0, arp("192.168.1.10", "a4:2b:b0:11:22:33"),
        "4ef230a99b58d9a68953eb63e5fe128428c411c2cb56f4ce0c68e89fb74fad3b"},

@@ -16,9 +16,8 @@ namespace {
 TEST(RunBlocking, RunsOnTheBlockingPoolAndResumesOnTheWorkers) {
   RunTime run_time;
   auto task = [](RunTime& rt) -> asio::awaitable<std::pair<bool, bool>> {
-    const bool on_pool = co_await run_blocking(rt.blocking_pool(), [&rt] {
-      return rt.blocking_pool().get_executor().running_in_this_thread();
-    });
+    const bool on_pool = co_await run_blocking(
+        rt.blocking_pool(), [&rt] { return rt.blocking_pool().get_executor().running_in_this_thread(); });
     auto worker = co_await asio::this_coro::executor;
     co_return std::pair{on_pool, worker.target<asio::thread_pool::executor_type>()->running_in_this_thread()};
   };

@@ -23,7 +23,8 @@ bool is_same_json(const nlohmann::json& a, const nlohmann::json& b) {
   return a == b;
 }
 
-std::optional<selection::SelectionPolicy> SelectionPolicyCache::read(const nlohmann::json& stored, std::int64_t now_ms) {
+std::optional<selection::SelectionPolicy> SelectionPolicyCache::read(const nlohmann::json& stored,
+                                                                     std::int64_t now_ms) {
   std::scoped_lock lock{mutex_};
   if (!filled_ || !is_same_json(document_, stored)) {
     document_ = stored;

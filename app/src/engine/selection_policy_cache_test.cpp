@@ -13,8 +13,11 @@ json policy(json schema_version, std::int64_t generated_at) {
   return json{{"schemaVersion", std::move(schema_version)},
               {"generatedAt", generated_at},
               {"expiresAt", generated_at + 600'000},
-              {"nodes", json::array({json{{"name", "de-1"}, {"titles", json::array()}, {"eligible", true},
-                                          {"baselineWeight", 1.0}, {"weight", 0.5}}})}};
+              {"nodes", json::array({json{{"name", "de-1"},
+                                          {"titles", json::array()},
+                                          {"eligible", true},
+                                          {"baselineWeight", 1.0},
+                                          {"weight", 0.5}}})}};
 }
 
 TEST(SelectionPolicyCache, AnswersAsAFreshReadWould) {

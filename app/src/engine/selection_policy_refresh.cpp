@@ -49,7 +49,8 @@ asio::awaitable<void> refresh_policy_document(Engine& engine) {
   });
   if (!due) co_return;
 
-  api::ApiRequest request{.timeout = kPolicyRequestTimeout, .method = api::HttpMethod::kGet, .path = std::string(kPolicyPath)};
+  api::ApiRequest request{
+      .timeout = kPolicyRequestTimeout, .method = api::HttpMethod::kGet, .path = std::string(kPolicyPath)};
   auto reply = co_await engine.api().api_request(std::move(request));
   if (!reply || !services::is_success(reply->status)) co_return;
   if (!selection::read_stored_selection_policy(reply->body, engine.current_time_ms())) co_return;
@@ -67,7 +68,7 @@ asio::awaitable<void> refresh_selection_hint(Engine& engine, store::NetworkType 
     const auto& at = state.data.selection_hint_at;
     const auto it = at.find(type);
     return is_refresh_due(it == at.end() ? std::nullopt : std::optional(it->second), engine.current_time_ms(),
-                  kHintFreshnessMs);
+                          kHintFreshnessMs);
   });
   if (!due) co_return;
 

@@ -25,11 +25,12 @@ json policy_doc(std::int64_t now) {
 }
 
 json hint_doc(std::string_view network, std::int64_t now) {
-  return json{{"schemaVersion", 1},
-              {"generatedAt", now},
-              {"expiresAt", now + 60000},
-              {"network", network},
-              {"nodes", json::array({json{{"node", "de-1"}, {"transport", "XRAY"}, {"devices", 12}, {"okShare", 0.8}}})}};
+  return json{
+      {"schemaVersion", 1},
+      {"generatedAt", now},
+      {"expiresAt", now + 60000},
+      {"network", network},
+      {"nodes", json::array({json{{"node", "de-1"}, {"transport", "XRAY"}, {"devices", 12}, {"okShare", 0.8}}})}};
 }
 
 // The service bed with an engine over `data`.

@@ -46,8 +46,7 @@ struct ServiceBed {
 
   // The renewal hands out `token`.
   void renew_with(std::string_view token) {
-    service.on("POST", "/auth/renewal",
-               testing::FakeReply::with(200, R"({"token":")" + std::string(token) + R"("})"));
+    service.on("POST", "/auth/renewal", testing::FakeReply::with(200, R"({"token":")" + std::string(token) + R"("})"));
   }
 
   std::vector<testing::RecordedRequest> requests_to(std::string_view target) const {
@@ -95,8 +94,6 @@ inline std::string saved_store_text(Engine& engine) {
 }
 
 // The store as the file holds it.
-inline store::StoreData saved_store(Engine& engine) {
-  return store::load_store(store_file(engine).parent_path()).data;
-}
+inline store::StoreData saved_store(Engine& engine) { return store::load_store(store_file(engine).parent_path()).data; }
 
 }  // namespace zorv::engine::test_support

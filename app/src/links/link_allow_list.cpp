@@ -65,8 +65,8 @@ bool is_support_mail_link(std::string_view url) {
 bool is_support_contact_link(std::string_view url) {
   return is_support_mail_link(url) ||
          is_one_value_link(url, joined({kTelegramResolve, deployment::kSupportTelegramUser, "&text="})) ||
-         is_one_value_link(
-             url, joined({"https://", deployment::kTelegramWebHost, "/", deployment::kSupportTelegramUser, "?text="})) ||
+         is_one_value_link(url, joined({"https://", deployment::kTelegramWebHost, "/", deployment::kSupportTelegramUser,
+                                        "?text="})) ||
          is_one_value_link(url,
                            joined({"https://", deployment::kWhatsappHost, "/", deployment::kSupportPhone, "?text="}));
 }

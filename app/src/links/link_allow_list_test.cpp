@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "services/renewal_links.hpp"
 #include "links/support_contact_links.hpp"
+#include "services/renewal_links.hpp"
 #include "text.hpp"
 #include "zorv/deployment.hpp"
 

@@ -44,8 +44,8 @@ std::string outcome(const LinkOpened& opened) { return opened ? "opened" : opene
 
 const std::string kSiteLink = "https://" + std::string(deployment::kSiteHost) + "/help";
 const std::string kBotTg = "tg://resolve?domain=" + std::string(deployment::kTelegramBot);
-const std::string kBotWeb = "https://" + std::string(deployment::kTelegramWebHost) + "/" +
-                            std::string(deployment::kTelegramBot);
+const std::string kBotWeb =
+    "https://" + std::string(deployment::kTelegramWebHost) + "/" + std::string(deployment::kTelegramBot);
 const std::string kMailLink = "mailto:" + std::string(deployment::kSupportEmail) + "?subject=S&body=B";
 
 TEST(OpenListedUrl, AllowListThenHandlerThenLauncher) {

@@ -55,9 +55,8 @@ Result<std::vector<std::string>, api::ServiceFailure> build_renewal_support_urls
                                     std::string(deployment::kSupportPhone) + "?text=" + message};
   }
   if (request.channel == "email") {
-    return std::vector<std::string>{"mailto:" + std::string(deployment::kSupportEmail) +
-                                    "?subject=" + percent_encode_unreserved(text::trim(request.subject)) +
-                                    "&body=" + message};
+    return std::vector<std::string>{"mailto:" + std::string(deployment::kSupportEmail) + "?subject=" +
+                                    percent_encode_unreserved(text::trim(request.subject)) + "&body=" + message};
   }
   return api::ServiceFailure{services::RequestCode::kUnknownChannel};
 }

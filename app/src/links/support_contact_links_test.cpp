@@ -38,11 +38,10 @@ TEST(RenewalSupportUrls, Channels) {
     std::string name, device_id, channel, want;
   };
   const Case cases[] = {
-      {"email", kId, "email",
-       "mailto:" + std::string(deployment::kSupportEmail) + "?subject=S&body=" + message + "\n"},
+      {"email", kId, "email", "mailto:" + std::string(deployment::kSupportEmail) + "?subject=S&body=" + message + "\n"},
       {"telegram: app link, then web link", kId, "telegram",
-       "tg://resolve?domain=" + user + "&text=" + message + "\n" + "https://" + web + "/" + user +
-           "?text=" + message + "\n"},
+       "tg://resolve?domain=" + user + "&text=" + message + "\n" + "https://" + web + "/" + user + "?text=" + message +
+           "\n"},
       {"whatsapp", kId, "whatsapp",
        "https://" + std::string(deployment::kWhatsappHost) + "/" + std::string(deployment::kSupportPhone) +
            "?text=" + message + "\n"},

@@ -63,7 +63,7 @@ std::optional<std::string> cached_background_path(const std::optional<std::files
   if (!address) return std::nullopt;
   const auto path = resolve_background_path(dir, *address);
   if (!path) return std::nullopt;
-  struct stat info{};
+  struct stat info {};
   if (::stat(path->c_str(), &info) != 0) return std::nullopt;
   return text::to_valid_utf8(path->native());
 }
@@ -84,7 +84,7 @@ CachedBackgrounds::CachedBackgrounds(const std::optional<std::filesystem::path>&
     if (!is_photo_file_name(name)) continue;
     // A link counts only when what it points to is there, as the file-status query would say.
     if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-      struct stat info{};
+      struct stat info {};
       if (::fstatat(::dirfd(listing), entry->d_name, &info, 0) != 0) continue;
     }
     names_.emplace_back(name);

@@ -16,10 +16,18 @@ TEST(PhotoFileName, NameRuleAlone) {
     bool want;
   };
   const Case cases[] = {
-      {"tokyo-day.webp", true},   {"a.png", true},          {"x.jpg", true},
-      {"ab.jpeg", true},          {".png", false},          {".hidden.webp", false},
-      {"Tokyo.webp", false},      {"new_york.webp", false}, {"photo.gif", false},
-      {"a b.png", false},         {"x.webp?x=1", false},    {std::string(91, 'a') + ".webp", true},
+      {"tokyo-day.webp", true},
+      {"a.png", true},
+      {"x.jpg", true},
+      {"ab.jpeg", true},
+      {".png", false},
+      {".hidden.webp", false},
+      {"Tokyo.webp", false},
+      {"new_york.webp", false},
+      {"photo.gif", false},
+      {"a b.png", false},
+      {"x.webp?x=1", false},
+      {std::string(91, 'a') + ".webp", true},
       {std::string(92, 'a') + ".webp", false},
   };
   for (const Case& c : cases) {
@@ -91,8 +99,7 @@ TEST(CachedBackgroundPath, OnlyForAFileAlreadyThere) {
   const std::filesystem::path dir = root.path();
   std::ofstream{dir / "berlin-day.webp"} << "x";
 
-  EXPECT_EQ(cached_background_path(dir, "https://cdn.zorv.test/berlin-day.webp"),
-            (dir / "berlin-day.webp").string());
+  EXPECT_EQ(cached_background_path(dir, "https://cdn.zorv.test/berlin-day.webp"), (dir / "berlin-day.webp").string());
   EXPECT_EQ(cached_background_path(dir, "https://cdn.zorv.test/berlin-night.webp"), std::nullopt);
   EXPECT_EQ(cached_background_path(dir, std::nullopt), std::nullopt);
   EXPECT_EQ(cached_background_path(std::nullopt, "https://cdn.zorv.test/berlin-day.webp"), std::nullopt);
@@ -112,8 +119,8 @@ TEST(CachedBackgrounds, AnswersAsTheQueryPerPath) {
   std::filesystem::create_symlink(dir / "gone.webp", dir / "dangling.webp");
   std::filesystem::create_directory(dir / "folder.webp");
   const CachedBackgrounds cached(dir);
-  for (std::string_view name : {"berlin-day.webp", "berlin-night.webp", "Upper.webp", "linked.webp", "dangling.webp",
-                                "folder.webp"}) {
+  for (std::string_view name :
+       {"berlin-day.webp", "berlin-night.webp", "Upper.webp", "linked.webp", "dangling.webp", "folder.webp"}) {
     SCOPED_TRACE(name);
     const std::string address = "https://cdn.zorv.test/" + std::string(name);
     EXPECT_EQ(cached.path_of(address), cached_background_path(dir, address));

@@ -18,12 +18,26 @@ TEST(ListTitle, DecodedCleanedAndCut) {
   };
   const Case cases[] = {
       {"plain, trimmed", "  My list \t", "My list"},
-      {"control characters dropped", "A\x01" "B\x7F" "C\xC2\x85" "D", "ABCD"},
+      {"control characters dropped",
+       "A\x01"
+       "B\x7F"
+       "C\xC2\x85"
+       "D",
+       "ABCD"},
       {"only control characters", "\x01\x02", std::nullopt},
       {"prefix in any case", "Base64:TXkgbGlzdA", "My list"},
       {"undecodable base64", "base64:***", std::nullopt},
-      {"64 characters of two bytes", [] { std::string s; for (int i = 0; i < 70; ++i) s += "\xC3\xA9"; return s; }(),
-       [] { std::string s; for (int i = 0; i < 64; ++i) s += "\xC3\xA9"; return s; }()},
+      {"64 characters of two bytes",
+       [] {
+         std::string s;
+         for (int i = 0; i < 70; ++i) s += "\xC3\xA9";
+         return s;
+       }(),
+       [] {
+         std::string s;
+         for (int i = 0; i < 64; ++i) s += "\xC3\xA9";
+         return s;
+       }()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -13,8 +13,8 @@
 namespace zorv::server_lists {
 namespace {
 
-using test_links::vless_link;
 using test_links::vless_lines;
+using test_links::vless_link;
 
 api::TextReply reply_of(std::uint16_t status, std::string body, std::vector<api::HttpHeader> headers = {}) {
   return api::TextReply{status, std::move(headers), std::move(body), false};
@@ -110,13 +110,13 @@ TEST(ParseServerList, AtMost200EntriesTheRestSkipped) {
 
 TEST(ParseServerList, HeadersDescribeTheList) {
   const std::string name70(70, 'N');
-  const ListResult result = parse_server_list(reply_of(
-      200, vless_lines(1),
-      {{"profile-title", "  BASE64:" + base64_of(name70) + " "},
-       {"subscription-userinfo", "upload=1; expire=0; EXPIRE = 1700000000 ;expire=5"},
-       {"zorv-access", " Trial "},
-       {"zorv-node-tiers", R"({"a":"vip","b":"gold","c":"PREMIUM"})"},
-       {"zorv-node-selection", "base64:" + base64_of(R"({"on":true,"text":"true","":false})")}}));
+  const ListResult result = parse_server_list(
+      reply_of(200, vless_lines(1),
+               {{"profile-title", "  BASE64:" + base64_of(name70) + " "},
+                {"subscription-userinfo", "upload=1; expire=0; EXPIRE = 1700000000 ;expire=5"},
+                {"zorv-access", " Trial "},
+                {"zorv-node-tiers", R"({"a":"vip","b":"gold","c":"PREMIUM"})"},
+                {"zorv-node-selection", "base64:" + base64_of(R"({"on":true,"text":"true","":false})")}}));
   ASSERT_TRUE(result);
   EXPECT_EQ(result->title, std::string(64, 'N'));
   EXPECT_EQ(result->expires_at, 1'700'000'000'000);

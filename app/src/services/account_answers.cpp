@@ -1,8 +1,8 @@
 #include "services/account_answers.hpp"
 
+#include "json/ordered_json_writer.hpp"
 #include "services/reply_members.hpp"
 #include "store/store_codec.hpp"
-#include "json/ordered_json_writer.hpp"
 
 namespace zorv::services {
 namespace {

@@ -43,7 +43,8 @@ TEST(ReferralReply, Figures) {
       {R"({"ok":true,"successfulReferrals":3})", R"({"successfulReferrals":3,"bonusDaysEarned":0})"},
       {R"({"ok":true,"successfulReferrals":2,"bonusDaysEarned":14,"extra":"x"})",
        R"({"successfulReferrals":2,"bonusDaysEarned":14})"},
-      {R"({"ok":true,"successfulReferrals":"3","bonusDaysEarned":5})", R"({"successfulReferrals":0,"bonusDaysEarned":0})"},
+      {R"({"ok":true,"successfulReferrals":"3","bonusDaysEarned":5})",
+       R"({"successfulReferrals":0,"bonusDaysEarned":0})"},
       {R"({"ok":true,"bonusDaysEarned":1.5})", R"({"successfulReferrals":0,"bonusDaysEarned":0})"},
       {R"({"ok":true,"bonusDaysEarned":9223372036854775808})", R"({"successfulReferrals":0,"bonusDaysEarned":0})"},
       {R"({"ok":true,"bonusDaysEarned":-9223372036854775808})",
@@ -55,7 +56,8 @@ TEST(ReferralReply, Figures) {
   }
   // The body as parsed kept the last of a repeated key; the reply says it repeated one.
   const api::ApiReply repeated{200, nlohmann::json::parse(R"({"ok":true,"successfulReferrals":4})"), true};
-  EXPECT_EQ(write_referral_summary(read_referral_summary(repeated)), R"({"successfulReferrals":0,"bonusDaysEarned":0})");
+  EXPECT_EQ(write_referral_summary(read_referral_summary(repeated)),
+            R"({"successfulReferrals":0,"bonusDaysEarned":0})");
   EXPECT_EQ(write_referral_summary(std::nullopt), "null");
 }
 

@@ -27,8 +27,7 @@ void apply_photo_size(store::Background& background, std::string_view size_key) 
   if (variants.night) background.night = variants.night;
 }
 
-std::optional<std::vector<store::Background>> read_backgrounds_reply(std::uint16_t status,
-                                                                     const nlohmann::json& body) {
+std::optional<std::vector<store::Background>> read_backgrounds_reply(std::uint16_t status, const nlohmann::json& body) {
   if (!is_success(status) || !body.is_object()) return std::nullopt;
   if (integer_value(member(body, "schemaVersion")) != 1) return std::nullopt;
 

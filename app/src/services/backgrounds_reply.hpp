@@ -26,7 +26,6 @@ void apply_photo_size(store::Background& background, std::string_view size_key);
 
 // The nodes of a usable reply (2xx, an object, "schemaVersion" the integer 1) with the size
 // applied; none for an unusable one. "nodes" that is not an array gives an empty list.
-std::optional<std::vector<store::Background>> read_backgrounds_reply(std::uint16_t status,
-                                                                     const nlohmann::json& body);
+std::optional<std::vector<store::Background>> read_backgrounds_reply(std::uint16_t status, const nlohmann::json& body);
 
 }  // namespace zorv::services

@@ -52,14 +52,10 @@ TEST(ResolveIpv4Addresses, LiteralsLookUpsAndDrops) {
   resolver.answers["mixed.zorv.test"] = {*mapper::parse_ip_literal("2001:db8::2"), IpAddress::v4(203, 0, 113, 9),
                                          IpAddress::v4(203, 0, 113, 10)};
   const std::vector<IpCountryCandidate> candidates = {
-      {"literal", "198.51.100.20:8443"},
-      {"v6 literal", "[2001:db8::5]:443"},
-      {"name without port", "mixed.zorv.test"},
-      {"only ipv6", "v6only.zorv.test"},
-      {"bad port", "mixed.zorv.test:99999"},
-      {"plus port", "mixed.zorv.test:+8443"},
-      {"unknown", "nowhere.zorv.test:443"},
-      {"bare ipv4", "198.51.100.30"},
+      {"literal", "198.51.100.20:8443"},        {"v6 literal", "[2001:db8::5]:443"},
+      {"name without port", "mixed.zorv.test"}, {"only ipv6", "v6only.zorv.test"},
+      {"bad port", "mixed.zorv.test:99999"},    {"plus port", "mixed.zorv.test:+8443"},
+      {"unknown", "nowhere.zorv.test:443"},     {"bare ipv4", "198.51.100.30"},
   };
   const std::vector<ResolvedAddress> want = {
       {"literal", "198.51.100.20"},

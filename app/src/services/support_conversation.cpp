@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "services/support_inbox.hpp"
 #include "json/ordered_json_writer.hpp"
+#include "services/support_inbox.hpp"
 
 namespace zorv::services {
 

@@ -18,8 +18,7 @@ bool is_from_support(const store::SupportMessage& message);
 // a message with a known id replacing the stored one. Within `messages` a later duplicate id wins.
 // The result is sorted by createdAt (compared as bytes), then id; readUpToId rises to the highest
 // id of a read support message and never falls.
-void merge_support_inbox(store::SupportInbox& inbox, const std::vector<store::SupportMessage>& messages,
-                         bool replace);
+void merge_support_inbox(store::SupportInbox& inbox, const std::vector<store::SupportMessage>& messages, bool replace);
 
 // The elements of a JSON array that read as messages, in array order; the others are passed over.
 std::vector<store::SupportMessage> parse_support_messages(const nlohmann::json& array);

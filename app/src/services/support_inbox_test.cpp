@@ -30,11 +30,11 @@ std::vector<std::int64_t> ids(const SupportInbox& inbox) {
 
 TEST(MergeSupportInbox, OrdersByCreationTextBytesThenId) {
   SupportInbox inbox;
-  merge_support_inbox(inbox,
-                      {message(9, "2024-05-02T10:00:00Z"), message(3, "2024-05-02T10:00:00Z"),
-                       message(7, "2024-05-01T23:59:59Z"), message(1, "2024-05-02T10:00:00"),
-                       message(2, "\xC3\xA9"), message(4, "Z")},
-                      true);
+  merge_support_inbox(
+      inbox,
+      {message(9, "2024-05-02T10:00:00Z"), message(3, "2024-05-02T10:00:00Z"), message(7, "2024-05-01T23:59:59Z"),
+       message(1, "2024-05-02T10:00:00"), message(2, "\xC3\xA9"), message(4, "Z")},
+      true);
   // "\xC3" sorts after every ASCII byte; a prefix before its extensions; equal times by id.
   EXPECT_EQ(ids(inbox), (std::vector<std::int64_t>{7, 1, 3, 9, 4, 2}));
 }
@@ -60,8 +60,7 @@ TEST(MergeSupportInbox, ReplaceTakesTheServiceListAddingKeepsStoredMessages) {
 TEST(MergeSupportInbox, ReadMarkOnlyRises) {
   SupportInbox inbox;
   inbox.read_up_to_id = 3;
-  merge_support_inbox(inbox,
-                      {message(5, "a", "SUPPORT", "2024-05-01"), message(7, "b"), message(9, "c", "USER", "x")},
+  merge_support_inbox(inbox, {message(5, "a", "SUPPORT", "2024-05-01"), message(7, "b"), message(9, "c", "USER", "x")},
                       true);
   EXPECT_EQ(inbox.read_up_to_id, 5);  // the user's own read message does not count
   EXPECT_EQ(count_unread_support(inbox), 1u);

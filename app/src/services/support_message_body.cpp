@@ -16,15 +16,24 @@ Result<std::string, api::ServiceFailure> checked_support_text(std::string_view t
 
 std::string_view support_protocol_label(Protocol protocol) {
   switch (protocol) {
-    case Protocol::kHysteria2: return "Hysteria2";
-    case Protocol::kXray: return "VLESS";
-    case Protocol::kTuic: return "TUIC";
-    case Protocol::kWireguard: return "WireGuard";
-    case Protocol::kVmess: return "VMess";
-    case Protocol::kTrojan: return "Trojan";
-    case Protocol::kShadowsocks: return "Shadowsocks";
-    case Protocol::kAmneziawg: return "AmneziaWG";
-    case Protocol::kOpenvpn: return "OpenVPN";
+    case Protocol::kHysteria2:
+      return "Hysteria2";
+    case Protocol::kXray:
+      return "VLESS";
+    case Protocol::kTuic:
+      return "TUIC";
+    case Protocol::kWireguard:
+      return "WireGuard";
+    case Protocol::kVmess:
+      return "VMess";
+    case Protocol::kTrojan:
+      return "Trojan";
+    case Protocol::kShadowsocks:
+      return "Shadowsocks";
+    case Protocol::kAmneziawg:
+      return "AmneziaWG";
+    case Protocol::kOpenvpn:
+      return "OpenVPN";
   }
   return "";
 }
@@ -43,8 +52,11 @@ nlohmann::json support_diagnostics(const SupportConnection& connection, std::str
 
 nlohmann::json support_send_body(std::string_view kind, std::string_view text, nlohmann::json diagnostics) {
   return nlohmann::json{
-      {"appVersion", api::kAppVersion}, {"diagnostics", std::move(diagnostics)}, {"kind", kind},
-      {"platform", api::kPlatform},     {"text", text},
+      {"appVersion", api::kAppVersion},
+      {"diagnostics", std::move(diagnostics)},
+      {"kind", kind},
+      {"platform", api::kPlatform},
+      {"text", text},
   };
 }
 

@@ -61,8 +61,8 @@ TEST(SupportDiagnostics, FollowTheConnection) {
 
 TEST(SupportDiagnostics, ProtocolLabels) {
   const std::pair<Protocol, std::string_view> labels[] = {
-      {Protocol::kHysteria2, "Hysteria2"}, {Protocol::kXray, "VLESS"},       {Protocol::kTuic, "TUIC"},
-      {Protocol::kWireguard, "WireGuard"}, {Protocol::kVmess, "VMess"},      {Protocol::kTrojan, "Trojan"},
+      {Protocol::kHysteria2, "Hysteria2"},     {Protocol::kXray, "VLESS"},          {Protocol::kTuic, "TUIC"},
+      {Protocol::kWireguard, "WireGuard"},     {Protocol::kVmess, "VMess"},         {Protocol::kTrojan, "Trojan"},
       {Protocol::kShadowsocks, "Shadowsocks"}, {Protocol::kAmneziawg, "AmneziaWG"}, {Protocol::kOpenvpn, "OpenVPN"},
   };
   for (const auto& [protocol, label] : labels) EXPECT_EQ(support_protocol_label(protocol), label);

@@ -38,9 +38,8 @@ using SharedChannel = std::shared_ptr<ReplyChannel>;
 // The last owner may be a worker thread of the dispatcher: the channel goes on the main thread.
 // Once the window is gone it is left as it is (its WebKit objects went with the view).
 SharedChannel make_channel(WebKitScriptMessageReply* reply, JSCContext* context, MainLoopQueue main_loop) {
-  return SharedChannel{new ReplyChannel{reply, context}, [main_loop](ReplyChannel* channel) {
-                         main_loop.post([channel] { delete channel; });
-                       }};
+  return SharedChannel{new ReplyChannel{reply, context},
+                       [main_loop](ReplyChannel* channel) { main_loop.post([channel] { delete channel; }); }};
 }
 
 std::optional<std::string> string_at(JSCValue* array, guint index) {
@@ -94,8 +93,8 @@ void CommandBus::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
   }
   const bool handled =
       dispatcher_.dispatch(*name, *args, [channel, main_loop = main_loop_](startup::CommandAnswer answer) {
-    main_loop.post([channel, answer = std::move(answer)] { channel->answer(answer); });
-  });
+        main_loop.post([channel, answer = std::move(answer)] { channel->answer(answer); });
+      });
   if (!handled) channel->answer(startup::command_not_found(*name));
 }
 

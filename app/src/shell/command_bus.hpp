@@ -4,8 +4,8 @@
 
 #include <webkit2/webkit2.h>
 
-#include "startup/command_dispatcher.hpp"
 #include "shell/main_loop.hpp"
+#include "startup/command_dispatcher.hpp"
 
 namespace zorv::shell {
 

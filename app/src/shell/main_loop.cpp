@@ -8,7 +8,7 @@
 namespace zorv::shell {
 
 struct MainLoopQueue::Gate {
-  std::mutex mutex;  // guards open and the ran marks of run_and_wait
+  std::mutex mutex;                 // guards open and the ran marks of run_and_wait
   std::condition_variable changed;  // open or a ran mark changed
   bool open = true;
 

@@ -51,7 +51,8 @@ TEST(MainLoopQueue, RunAndWaitEndsWhenTheWorkRanOrTheQueueClosed) {
   const MainLoopQueue queue;
   std::atomic<int> runs = 0;
   auto waiting = std::async(std::launch::async, [&] { return queue.run_and_wait([&] { ++runs; }); });
-  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds{200}), std::future_status::timeout) << "ended before the work ran";
+  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds{200}), std::future_status::timeout)
+      << "ended before the work ran";
   while (waiting.wait_for(std::chrono::milliseconds{0}) != std::future_status::ready) run_pending_main_loop_work();
   EXPECT_TRUE(waiting.get());
   EXPECT_EQ(runs, 1);

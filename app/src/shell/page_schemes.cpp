@@ -23,8 +23,8 @@ void finish_with_bytes(WebKitURISchemeRequest* request, std::string bytes, std::
                        SoupMessageHeaders* headers = nullptr) {
   const gsize size = bytes.size();
   auto* owned = new std::string(std::move(bytes));
-  GBytes* data = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                            [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+  GBytes* data = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
   GObjectPtr<GInputStream> stream{g_memory_input_stream_new_from_bytes(data)};
   g_bytes_unref(data);
   const GObjectPtr<WebKitURISchemeResponse> response{
@@ -75,7 +75,8 @@ std::optional<std::string> read_asset(const std::filesystem::path& file) {
 void serve_asset(WebKitURISchemeRequest* request, gpointer user_data) {
   const auto& schemes = *static_cast<PageSchemes*>(user_data);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  const Result<std::filesystem::path> file = startup::resolve_asset_path(path != nullptr ? path : "", schemes.backgrounds_dir);
+  const Result<std::filesystem::path> file =
+      startup::resolve_asset_path(path != nullptr ? path : "", schemes.backgrounds_dir);
   std::optional<std::string> bytes = file ? read_asset(*file) : std::nullopt;
   if (!bytes) {
     finish_with_status(request, 403, "Forbidden");

@@ -17,8 +17,8 @@ void cancel_download(WebKitWebContext*, WebKitDownload* download, gpointer) { we
 GObjectPtr<WebKitWebContext> create_context(const std::string& app_id) {
   gchar* data_dir = g_build_filename(g_get_user_data_dir(), app_id.c_str(), nullptr);
   gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), app_id.c_str(), nullptr);
-  const GObjectPtr<WebKitWebsiteDataManager> data{webkit_website_data_manager_new(
-      "base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr)};
+  const GObjectPtr<WebKitWebsiteDataManager> data{
+      webkit_website_data_manager_new("base-data-directory", data_dir, "base-cache-directory", cache_dir, nullptr)};
   g_free(data_dir);
   g_free(cache_dir);
   GObjectPtr<WebKitWebContext> context{webkit_web_context_new_with_website_data_manager(data.get())};
@@ -91,7 +91,8 @@ gboolean keep_editing_items(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, 
   GList* items = g_list_copy(webkit_context_menu_get_items(menu));
   for (GList* it = items; it != nullptr; it = it->next) {
     auto* item = static_cast<WebKitContextMenuItem*>(it->data);
-    if (webkit_context_menu_item_is_separator(item) || !is_editing_action(webkit_context_menu_item_get_stock_action(item))) {
+    if (webkit_context_menu_item_is_separator(item) ||
+        !is_editing_action(webkit_context_menu_item_get_stock_action(item))) {
       webkit_context_menu_remove(menu, item);
     }
   }
@@ -100,9 +101,8 @@ gboolean keep_editing_items(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, 
 }
 
 void add_bridge(WebKitUserContentManager* manager) {
-  WebKitUserScript* script =
-      webkit_user_script_new(bridge_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script = webkit_user_script_new(bridge_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
 }

@@ -1,11 +1,11 @@
 #include "shell/shell.hpp"
 
-#include "startup/content_policy.hpp"
 #include "shell/bridge_script.hpp"
 #include "shell/main_loop.hpp"
 #include "shell/main_window.hpp"
 #include "shell/page_document.hpp"
 #include "shell/page_view.hpp"
+#include "startup/content_policy.hpp"
 
 namespace zorv::shell {
 

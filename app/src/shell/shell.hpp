@@ -9,13 +9,13 @@
 #include <optional>
 #include <string>
 
-#include "startup/command_dispatcher.hpp"
-#include "startup/embedded_files.hpp"
-#include "startup/link_listener.hpp"
 #include "shell/clipboard_reader.hpp"
 #include "shell/command_bus.hpp"
 #include "shell/main_loop.hpp"
 #include "shell/page_schemes.hpp"
+#include "startup/command_dispatcher.hpp"
+#include "startup/embedded_files.hpp"
+#include "startup/link_listener.hpp"
 
 namespace zorv::shell {
 

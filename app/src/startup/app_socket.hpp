@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "startup/startup_error.hpp"
 #include "result.hpp"
+#include "startup/startup_error.hpp"
 #include "unique_fd.hpp"
 
 namespace zorv::startup {

@@ -34,7 +34,8 @@ Result<std::filesystem::path> resolve_asset_path(std::string_view url_path,
   if (decoded->find('\0') != std::string::npos) return not_allowed("NUL in path");
   if (decoded->empty() || decoded->front() != '/') return not_allowed("not an absolute path");
   if (!has_only_plain_segments(*decoded)) return not_allowed("empty, . or .. segment");
-  if (!pictures::is_photo_file_name(std::filesystem::path{*decoded}.filename().native())) return not_allowed("not a photo name");
+  if (!pictures::is_photo_file_name(std::filesystem::path{*decoded}.filename().native()))
+    return not_allowed("not a photo name");
 
   std::error_code error;
   const std::filesystem::path canonical_dir = std::filesystem::canonical(*backgrounds_dir, error);
@@ -43,7 +44,7 @@ Result<std::filesystem::path> resolve_asset_path(std::string_view url_path,
   if (error) return not_allowed("no such file");
   if (file.parent_path() != canonical_dir) return not_allowed("outside the backgrounds folder");
   if (!pictures::is_photo_file_name(file.filename().native())) return not_allowed("link to a name that is no photo");
-  struct stat info{};
+  struct stat info {};
   if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return not_allowed("not a regular file");
   return file;
 }

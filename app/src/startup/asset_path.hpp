@@ -7,15 +7,15 @@
 #include <string>
 #include <string_view>
 
-#include "startup/startup_error.hpp"
 #include "result.hpp"
+#include "startup/startup_error.hpp"
 
 namespace zorv::startup {
 
-// The file an asset URL path names (photo names and the folder are pictures/background_files.hpp's) ("/" then the percent-encoded absolute path), canonical, or
-// "NOT_ALLOWED". Decoded once; NUL, empty, "." and ".." segments are refused before the file system
-// is asked; after resolving links the file must sit directly in the canonical backgrounds folder,
-// be a regular file and carry a photo name.
+// The file an asset URL path names (photo names and the folder are pictures/background_files.hpp's) ("/" then the
+// percent-encoded absolute path), canonical, or "NOT_ALLOWED". Decoded once; NUL, empty, "." and ".." segments are
+// refused before the file system is asked; after resolving links the file must sit directly in the canonical
+// backgrounds folder, be a regular file and carry a photo name.
 Result<std::filesystem::path> resolve_asset_path(std::string_view url_path,
                                                  const std::optional<std::filesystem::path>& backgrounds_dir);
 

@@ -5,8 +5,8 @@
 #include <span>
 #include <string>
 
-#include "startup/startup_error.hpp"
 #include "result.hpp"
+#include "startup/startup_error.hpp"
 
 namespace zorv::startup {
 

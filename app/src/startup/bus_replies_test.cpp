@@ -11,7 +11,8 @@ TEST(BusReplies, EnvelopeKeepsRawJson) {
   EXPECT_EQ(reply_envelope({true, R"({"a":1})"}), R"({"ok":{"a":1}})");
   EXPECT_EQ(reply_envelope({true, ""}), R"({"ok":null})");
   EXPECT_EQ(reply_envelope({false, R"("NO_INTERNET")"}), R"({"err":"NO_INTERNET"})");
-  EXPECT_EQ(reply_envelope({false, R"({"detail":null,"error":"EMPTY"})"}), R"({"err":{"detail":null,"error":"EMPTY"}})");
+  EXPECT_EQ(reply_envelope({false, R"({"detail":null,"error":"EMPTY"})"}),
+            R"({"err":{"detail":null,"error":"EMPTY"}})");
   EXPECT_EQ(reply_envelope(command_not_found("Get_State")), R"({"err":"Command Get_State not found"})");
 }
 

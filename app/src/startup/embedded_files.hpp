@@ -10,8 +10,8 @@
 namespace zorv::startup {
 
 struct EmbeddedFile {
-  std::string_view path;                // from the page root: "/index.html", "/assets/…"
-  std::span<const std::uint8_t> brotli; // the file's content as one Brotli stream
+  std::string_view path;                 // from the page root: "/index.html", "/assets/…"
+  std::span<const std::uint8_t> brotli;  // the file's content as one Brotli stream
 };
 
 struct EmbeddedPage {

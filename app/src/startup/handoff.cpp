@@ -10,8 +10,8 @@
 
 #include "startup/app_socket.hpp"
 #include "startup/link_listener.hpp"
-#include "unique_fd.hpp"
 #include "text.hpp"
+#include "unique_fd.hpp"
 #include "unix_socket.hpp"
 
 namespace zorv::startup {

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string_view>
 
-#include "startup/startup_error.hpp"
 #include "result.hpp"
+#include "startup/startup_error.hpp"
 #include "unique_fd.hpp"
 
 namespace zorv::startup {

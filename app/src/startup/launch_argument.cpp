@@ -16,7 +16,7 @@ namespace zorv::startup {
 namespace {
 
 constexpr std::array<std::string_view, 8> kLinkSchemes = {"ss",    "hy2",   "vpn",    "tuic",
-                                                         "vless", "vmess", "trojan", "hysteria2"};
+                                                          "vless", "vmess", "trojan", "hysteria2"};
 constexpr std::string_view kZorvImportPrefix = "zorv://import?";
 constexpr std::string_view kFilePrefix = "file://";
 

@@ -51,7 +51,7 @@ bool is_readable(int fd) {
 }
 
 std::optional<std::pair<dev_t, ino_t>> file_identity(const std::filesystem::path& path) {
-  struct stat info{};
+  struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
   return std::pair{info.st_dev, info.st_ino};
 }
@@ -130,9 +130,9 @@ void LinkListener::run() {
     if (ready == Ready::kStopped) return;
     sockaddr_storage peer{};
     socklen_t peer_size = sizeof(peer);
-    const int accepted = ready == Ready::kData ? ::accept4(listening_.get(), reinterpret_cast<sockaddr*>(&peer),
-                                                           &peer_size, SOCK_CLOEXEC)
-                                               : -1;
+    const int accepted = ready == Ready::kData
+                             ? ::accept4(listening_.get(), reinterpret_cast<sockaddr*>(&peer), &peer_size, SOCK_CLOEXEC)
+                             : -1;
     if (accepted < 0) {
       // Dropped like any other failed accept; out of descriptors would otherwise spin a core.
       if (ready != Ready::kData || (errno != EINTR && errno != ECONNABORTED && errno != EAGAIN)) ::usleep(50'000);

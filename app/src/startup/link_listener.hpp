@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "startup/import_request.hpp"
 #include "result.hpp"
+#include "startup/import_request.hpp"
 #include "unique_fd.hpp"
 
 namespace zorv::startup {

@@ -98,7 +98,7 @@ UniqueFd connect_to(const std::filesystem::path& socket_path) {
 
 TEST_F(LinkListenerTest, LinkArrivesAsOpenLinkAfterRaise) {
   start_listener();
-  struct stat info{};
+  struct stat info {};
   ASSERT_EQ(::stat(socket_path_.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 
@@ -136,8 +136,7 @@ TEST_F(LinkListenerTest, SilentPeerTimesOutAndLaterLinesStillArrive) {
   ASSERT_EQ(::connect(silent.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)), 0);
 
   ASSERT_TRUE(handoff_from_child(socket_path_, handoff_line("tuic://x")));
-  EXPECT_EQ(sink_.wait_for(2),
-            (std::vector<std::string>{"raise", R"(open-link {"text":"tuic://x","fileName":null})"}));
+  EXPECT_EQ(sink_.wait_for(2), (std::vector<std::string>{"raise", R"(open-link {"text":"tuic://x","fileName":null})"}));
 }
 
 TEST_F(LinkListenerTest, PeerOfAnotherUserIsDropped) {
@@ -175,7 +174,8 @@ TEST_F(LinkListenerTest, TricklingPeerGetsTwoSecondsInAllAndTheNextStartGetsThro
     }
   }};
   std::this_thread::sleep_for(200ms);
-  auto handed = std::async(std::launch::async, [&] { return handoff_from_child(socket_path_, handoff_line("ss://next")); });
+  auto handed =
+      std::async(std::launch::async, [&] { return handoff_from_child(socket_path_, handoff_line("ss://next")); });
   // Within the trickler's 2 s and a margin, well before its 8 s are over.
   EXPECT_EQ(sink_.wait_for(2, 4s),
             (std::vector<std::string>{"raise", R"(open-link {"text":"ss://next","fileName":null})"}));
@@ -217,7 +217,8 @@ TEST_F(LinkListenerTest, ALineTheClosingWindowCannotTakeIsRefused) {
   ASSERT_TRUE(trickler.valid());
   ASSERT_EQ(::send(trickler.get(), "ss://", 5, MSG_NOSIGNAL), 5);
   std::this_thread::sleep_for(100ms);
-  auto queued = std::async(std::launch::async, [&] { return handoff_from_child(socket_path_, handoff_line("ss://queued")); });
+  auto queued =
+      std::async(std::launch::async, [&] { return handoff_from_child(socket_path_, handoff_line("ss://queued")); });
   std::this_thread::sleep_for(300ms);
   listener_->stop();
   EXPECT_FALSE(queued.get()) << "a line still queued when the listener stopped counted as handed over";
@@ -261,7 +262,8 @@ TEST(TryHandoff, WritesNothingToAListenerOfAnotherUser) {
     std::string bytes;
     char buffer[256];
     ssize_t n;
-    while ((n = ::read(connection.get(), buffer, sizeof(buffer))) > 0) bytes.append(buffer, static_cast<std::size_t>(n));
+    while ((n = ::read(connection.get(), buffer, sizeof(buffer))) > 0)
+      bytes.append(buffer, static_cast<std::size_t>(n));
     (void)::write(received[1], bytes.data(), bytes.size());
     ::_exit(0);
   }

@@ -15,9 +15,7 @@ namespace {
 
 std::error_code last_os_error() { return {errno, std::system_category()}; }
 
-bool has_zero_byte(const std::filesystem::path& path) {
-  return path.native().find('\0') != std::string::npos;
-}
+bool has_zero_byte(const std::filesystem::path& path) { return path.native().find('\0') != std::string::npos; }
 
 Result<void, std::error_code> sync(int fd) {
   while (::fsync(fd) != 0) {

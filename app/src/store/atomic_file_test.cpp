@@ -27,7 +27,7 @@ void write_plain(const fs::path& p, const std::string& bytes, mode_t mode) {
 }
 
 mode_t mode_of(const fs::path& p) {
-  struct stat info{};
+  struct stat info {};
   EXPECT_EQ(::lstat(p.c_str(), &info), 0) << p;
   return info.st_mode & 07777;
 }
@@ -38,9 +38,8 @@ TEST(TemporaryPath, ReplacesTheExtensionOrAppendsOne) {
     const char* want;
   };
   const Case cases[] = {
-      {"/d/store.json", "/d/store.tmp"}, {"/d/vault.key", "/d/vault.tmp"},
-      {"/d/device-id", "/d/device-id.tmp"}, {"/d/a.b.c", "/d/a.b.tmp"},
-      {"/d/.hidden", "/d/.hidden.tmp"},   {"/d/.hidden.json", "/d/.hidden.tmp"},
+      {"/d/store.json", "/d/store.tmp"}, {"/d/vault.key", "/d/vault.tmp"}, {"/d/device-id", "/d/device-id.tmp"},
+      {"/d/a.b.c", "/d/a.b.tmp"},        {"/d/.hidden", "/d/.hidden.tmp"}, {"/d/.hidden.json", "/d/.hidden.tmp"},
       {"rel.json", "rel.tmp"},
   };
   for (const Case& c : cases) {
@@ -128,9 +127,7 @@ TEST(WriteFileAtomically, FullDiskReturnsNoSpaceAndKeepsTheTarget) {
     if (::unshare(CLONE_NEWNS) != 0) ::_exit(10);
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(11);
     if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=16k") != 0) ::_exit(12);
-    {
-      std::ofstream{mnt / "store.json"} << "old";
-    }
+    { std::ofstream{mnt / "store.json"} << "old"; }
     auto r = write_file_atomically(mnt / "store.json", std::string(256 * 1024, 'x'));
     if (r.ok()) ::_exit(20);
     if (r.error() != std::errc::no_space_on_device) ::_exit(21);
@@ -157,9 +154,9 @@ TEST(WriteFileAtomically, TheDirectoryIsFlushedAfterTheRename) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     // Root reads any directory: the check runs as "nobody", who owns this one.
-    if (::geteuid() == 0 && (::chown(dir.c_str(), 65534, 65534) != 0 ||
-                             ::chown((dir / "store.json").c_str(), 65534, 65534) != 0 || ::setgid(65534) != 0 ||
-                             ::setuid(65534) != 0)) {
+    if (::geteuid() == 0 &&
+        (::chown(dir.c_str(), 65534, 65534) != 0 || ::chown((dir / "store.json").c_str(), 65534, 65534) != 0 ||
+         ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
       ::_exit(10);
     }
     if (::chmod(dir.c_str(), 0300) != 0) ::_exit(11);

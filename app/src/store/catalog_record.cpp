@@ -191,8 +191,8 @@ Result<ConfigRecord, CatalogRecordError> build_catalog_record(const VaultKey& ke
 
   const Json* status_value = member(item, kKeyStatus);
   auto status = parse_record_status(status_value ? *status_value : Json());
-  if (!status || (*status != RecordStatus::kActive && *status != RecordStatus::kRevoked &&
-                  *status != RecordStatus::kDisabled)) {
+  if (!status ||
+      (*status != RecordStatus::kActive && *status != RecordStatus::kRevoked && *status != RecordStatus::kDisabled)) {
     return invalid(kKeyStatus);
   }
 

@@ -27,16 +27,22 @@ const json kWgConfig = json::parse(R"({"interface": {"privateKey": "k", "address
                                         "peer": {"publicKey": "p", "endpoint": "203.0.113.5:51820"}})");
 
 json item_with(const json& changes) {
-  json item = {{"transport", "XRAY"}, {"serverConfigId", "zorv-v1:XRAY:12:0"}, {"nodeId", "1042"},
-               {"revision", 1},       {"protocol", "XRAY"},                  {"status", "ACTIVE"},
+  json item = {{"transport", "XRAY"},  {"serverConfigId", "zorv-v1:XRAY:12:0"},
+               {"nodeId", "1042"},     {"revision", 1},
+               {"protocol", "XRAY"},   {"status", "ACTIVE"},
                {"config", kXrayConfig}};
   for (const auto& [key, value] : changes.items()) {
-    if (value.is_null()) item.erase(key); else item[key] = value;
+    if (value.is_null())
+      item.erase(key);
+    else
+      item[key] = value;
   }
   return item;
 }
 
-Result<ConfigRecord, CatalogRecordError> build(const json& item) { return build_catalog_record(test_key(4), item, kNow); }
+Result<ConfigRecord, CatalogRecordError> build(const json& item) {
+  return build_catalog_record(test_key(4), item, kNow);
+}
 
 // "OK" or the failing field's name.
 std::string outcome_of(const json& item) {
@@ -52,9 +58,13 @@ ConfigRecord built(const json& item) {
 }
 
 TEST(CatalogRecord, BuildsASealedManagedRecord) {
-  const ConfigRecord r = built(item_with({{"countryCode", "de"}, {"city", "BER"}, {"nodeName", "ber-1"},
-                                          {"displayName", "Berlin 1"}, {"serverPriority", 7},
-                                          {"selectionPolicy", "MANUAL_ONLY"}, {"extra", 1}}));
+  const ConfigRecord r = built(item_with({{"countryCode", "de"},
+                                          {"city", "BER"},
+                                          {"nodeName", "ber-1"},
+                                          {"displayName", "Berlin 1"},
+                                          {"serverPriority", 7},
+                                          {"selectionPolicy", "MANUAL_ONLY"},
+                                          {"extra", 1}}));
   EXPECT_EQ(r.config_id, "zorv-v1:XRAY:12:0");
   EXPECT_EQ(r.server_config_id, "zorv-v1:XRAY:12:0");
   EXPECT_EQ(r.origin, RecordOrigin::kZorvManaged);
@@ -116,9 +126,8 @@ TEST(CatalogRecord, InvalidReasonComesFromTheMapper) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string id = std::string("zorv-v1:") + c.transport + ":12:0";
-    const ConfigRecord r =
-        built(item_with({{"transport", c.transport}, {"protocol", c.protocol}, {"serverConfigId", id},
-                         {"config", c.config}}));
+    const ConfigRecord r = built(item_with(
+        {{"transport", c.transport}, {"protocol", c.protocol}, {"serverConfigId", id}, {"config", c.config}}));
     EXPECT_EQ(r.invalid_reason, c.want);
     auto opened = open_config_payload(test_key(4), r);
     ASSERT_TRUE(opened.ok());
@@ -205,16 +214,15 @@ TEST(CatalogRecord, ChecksRunInOrder) {
        item_with({{"transport", "VMESS"}, {"serverConfigId", "zorv-v1:VMESS:12:0"}, {"protocol", "VMESS"}}),
        "transport"},
       {"shadowsocks is no catalogue transport",
-       item_with({{"transport", "SHADOWSOCKS"}, {"serverConfigId", "zorv-v1:SHADOWSOCKS:12:0"},
-                  {"protocol", "SHADOWSOCKS"}}),
+       item_with(
+           {{"transport", "SHADOWSOCKS"}, {"serverConfigId", "zorv-v1:SHADOWSOCKS:12:0"}, {"protocol", "SHADOWSOCKS"}}),
        "transport"},
       {"unreadable protocol before the transport",
        item_with({{"transport", "VMESS"}, {"serverConfigId", "zorv-v1:VMESS:12:0"}, {"protocol", "vmess"}}),
        "protocol"},
       {"missing protocol", item_with({{"protocol", nullptr}}), "protocol"},
       {"protocol object form", item_with({{"protocol", {{"XRAY", nullptr}}}}), "OK"},
-      {"xhttp with xray", item_with({{"transport", "XRAY_XHTTP"}, {"serverConfigId", "zorv-v1:XRAY_XHTTP:1:2"}}),
-       "OK"},
+      {"xhttp with xray", item_with({{"transport", "XRAY_XHTTP"}, {"serverConfigId", "zorv-v1:XRAY_XHTTP:1:2"}}), "OK"},
       {"xhttp with vmess",
        item_with({{"transport", "XRAY_XHTTP"}, {"serverConfigId", "zorv-v1:XRAY_XHTTP:1:2"}, {"protocol", "VMESS"}}),
        "protocol"},
@@ -241,8 +249,11 @@ TEST(CatalogRecord, WithdrawnItemsSealAnEmptyConfig) {
   for (const char* status : {"REVOKED", "DISABLED"}) {
     SCOPED_TRACE(status);
     for (const json& config : {json(nullptr), kXrayConfig}) {
-      const ConfigRecord r = built(item_with({{"status", status}, {"config", config}, {"transport", "WG"},
-                                              {"serverConfigId", "zorv-v1:WG:12:0"}, {"protocol", "WIREGUARD"}}));
+      const ConfigRecord r = built(item_with({{"status", status},
+                                              {"config", config},
+                                              {"transport", "WG"},
+                                              {"serverConfigId", "zorv-v1:WG:12:0"},
+                                              {"protocol", "WIREGUARD"}}));
       EXPECT_EQ(r.invalid_reason, std::nullopt);
       auto opened = open_config_payload(test_key(4), r);
       ASSERT_TRUE(opened.ok());
@@ -272,13 +283,14 @@ TEST(CatalogRecord, OptionalTexts) {
       {"country not a string", {{"countryCode", 49}}, std::nullopt, std::nullopt, "XRAY / 1042"},
       {"node name kept", {{"nodeName", " node-1_A "}}, std::nullopt, "node-1_A", "node-1_A"},
       {"node name with a blank", {{"nodeName", "Node 1"}}, std::nullopt, std::nullopt, "Node 1"},
-      {"node name of 65 bytes", {{"nodeName", std::string(65, 'a')}}, std::nullopt, std::nullopt,
-       std::string(65, 'a')},
+      {"node name of 65 bytes", {{"nodeName", std::string(65, 'a')}}, std::nullopt, std::nullopt, std::string(65, 'a')},
       {"display name wins", {{"nodeName", "n1"}, {"displayName", " Berlin "}}, std::nullopt, "n1", "Berlin"},
       {"blank display name", {{"nodeName", "n1"}, {"displayName", "  "}}, std::nullopt, "n1", "n1"},
-      {"200 characters cut to 128", {{"displayName", long_name}}, std::nullopt, std::nullopt,
-       std::string(128, 'n')},
-      {"cut counts characters, not bytes", {{"displayName", long_accented}}, std::nullopt, std::nullopt,
+      {"200 characters cut to 128", {{"displayName", long_name}}, std::nullopt, std::nullopt, std::string(128, 'n')},
+      {"cut counts characters, not bytes",
+       {{"displayName", long_accented}},
+       std::nullopt,
+       std::nullopt,
        long_accented.substr(0, 256)},
   };
   for (const Case& c : cases) {
@@ -310,8 +322,10 @@ TEST(CatalogRecord, PriorityAndSelectionPolicy) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(built(item_with({{"serverPriority", c.priority}})).server_priority, c.want);
   }
-  EXPECT_EQ(built(item_with({{"selectionPolicy", "MANUAL_ONLY"}})).selection_policy, RecordSelectionPolicy::kManualOnly);
-  for (const json& other : {json("manual_only"), json(" MANUAL_ONLY"), json("DISABLED"), json({{"MANUAL_ONLY", nullptr}})}) {
+  EXPECT_EQ(built(item_with({{"selectionPolicy", "MANUAL_ONLY"}})).selection_policy,
+            RecordSelectionPolicy::kManualOnly);
+  for (const json& other :
+       {json("manual_only"), json(" MANUAL_ONLY"), json("DISABLED"), json({{"MANUAL_ONLY", nullptr}})}) {
     EXPECT_EQ(built(item_with({{"selectionPolicy", other}})).selection_policy, RecordSelectionPolicy::kAuto);
   }
 }

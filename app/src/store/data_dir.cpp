@@ -16,7 +16,7 @@ std::filesystem::path choose_data_dir(const sys::Environment& environment) {
 std::filesystem::path resolve_data_dir() {
   std::filesystem::path dir = choose_data_dir(sys::ProcessEnvironment{});
 
-  struct stat info{};
+  struct stat info {};
   if (::stat(dir.c_str(), &info) == 0) return dir;  // whatever is there keeps its mode
 
   std::error_code ignored;

@@ -21,12 +21,16 @@ class EnvOverride {
  public:
   EnvOverride(const char* name, std::optional<std::string> value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
   }
   ~EnvOverride() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
   }
 
  private:
@@ -35,7 +39,7 @@ class EnvOverride {
 };
 
 mode_t dir_mode_of(const fs::path& p) {
-  struct stat info{};
+  struct stat info {};
   EXPECT_EQ(::stat(p.c_str(), &info), 0) << p;
   return info.st_mode & 07777;
 }

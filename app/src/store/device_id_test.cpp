@@ -38,8 +38,12 @@ TEST(DeviceId, ValidStoredIdentifierIsUsedInLowerCaseAndTheFileKept) {
 
 // A text that is no identifier is kept as device-id.invalid before the new one is written.
 TEST(DeviceId, AnythingElseIsKeptAsideAndReplacedByANewIdentifier) {
-  const std::string invalid[] = {std::string(63, 'a'), std::string(65, 'a'), std::string(63, 'a') + "g",
-                                 "", std::string(32, 'a') + " " + std::string(31, 'a'), "\xff",
+  const std::string invalid[] = {std::string(63, 'a'),
+                                 std::string(65, 'a'),
+                                 std::string(63, 'a') + "g",
+                                 "",
+                                 std::string(32, 'a') + " " + std::string(31, 'a'),
+                                 "\xff",
                                  std::string(5000, 'a')};
   for (const std::string& text : invalid) {
     SCOPED_TRACE(text.substr(0, 80));
@@ -90,9 +94,9 @@ TEST(DeviceId, AnUnreadableIdentifierIsNotReplaced) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     // Root reads any file: the load runs as "nobody", who owns the directory and the file.
-    if (::geteuid() == 0 && (::chown(dir.c_str(), 65534, 65534) != 0 ||
-                             ::chown((dir / kDeviceIdFileName).c_str(), 65534, 65534) != 0 ||
-                             ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+    if (::geteuid() == 0 &&
+        (::chown(dir.c_str(), 65534, 65534) != 0 || ::chown((dir / kDeviceIdFileName).c_str(), 65534, 65534) != 0 ||
+         ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
       ::_exit(10);
     }
     auto id = load_device_id(dir);

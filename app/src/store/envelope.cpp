@@ -63,7 +63,8 @@ Result<Bytes> seal_envelope(ByteView key, ByteView plaintext, ByteView associate
 }
 
 Result<Bytes> open_envelope(ByteView key, ByteView envelope, ByteView associated_data) {
-  if (envelope.size() < kMinEnvelopeBytes || envelope.size() > kMaxEnvelopeBytes) return code_only(StoreCode::kEnvelopeSize);
+  if (envelope.size() < kMinEnvelopeBytes || envelope.size() > kMaxEnvelopeBytes)
+    return code_only(StoreCode::kEnvelopeSize);
   if (envelope[0] != kEnvelopeVersion) return code_only(StoreCode::kEnvelopeVersion);
   if (key.size() != kVaultKeyBytes) return code_only(StoreCode::kKeyInvalid);
 

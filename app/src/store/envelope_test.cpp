@@ -175,17 +175,18 @@ TEST(Envelope, AgreesWithAnIndependentAesGcm) {
   // Ours seals, theirs opens.
   const Bytes envelope = seal_ok(key, plaintext, ad);
   const std::string env_hex = to_lower_hex(envelope);
-  std::string opened = run_python(
-      "from cryptography.hazmat.primitives.ciphers.aead import AESGCM as G; e=bytes.fromhex(\"" + env_hex +
-      "\"); print(G(bytes.fromhex(\"" + key_hex + "\")).decrypt(e[1:13], e[13:], bytes.fromhex(\"" + ad_hex +
-      "\")).hex())");
+  std::string opened =
+      run_python("from cryptography.hazmat.primitives.ciphers.aead import AESGCM as G; e=bytes.fromhex(\"" + env_hex +
+                 "\"); print(G(bytes.fromhex(\"" + key_hex + "\")).decrypt(e[1:13], e[13:], bytes.fromhex(\"" + ad_hex +
+                 "\")).hex())");
   EXPECT_EQ(opened, to_lower_hex(as_bytes(plaintext)));
 
   // Theirs seals, ours opens.
   std::string theirs = run_python(
       "import os; from cryptography.hazmat.primitives.ciphers.aead import AESGCM as G; n=os.urandom(12); "
-      "print((b\"\\x01\"+n+G(bytes.fromhex(\"" + key_hex + "\")).encrypt(n, bytes.fromhex(\"" +
-      to_lower_hex(as_bytes(plaintext)) + "\"), bytes.fromhex(\"" + ad_hex + "\"))).hex())");
+      "print((b\"\\x01\"+n+G(bytes.fromhex(\"" +
+      key_hex + "\")).encrypt(n, bytes.fromhex(\"" + to_lower_hex(as_bytes(plaintext)) + "\"), bytes.fromhex(\"" +
+      ad_hex + "\"))).hex())");
   ASSERT_EQ(theirs.size(), 2 * (plaintext.size() + kEnvelopeOverheadBytes)) << theirs;
   Bytes their_envelope;
   for (std::size_t i = 0; i < theirs.size(); i += 2) {

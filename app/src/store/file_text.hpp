@@ -11,8 +11,8 @@ enum class FileReadStatus { kRead, kMissing, kFailed };
 
 struct FileText {
   FileReadStatus status = FileReadStatus::kFailed;
-  std::string text;        // when read
-  std::string detail;      // when failed: the OS error, or "not UTF-8"
+  std::string text;    // when read
+  std::string detail;  // when failed: the OS error, or "not UTF-8"
 };
 
 // kMissing only for ENOENT; permission, I/O errors, a directory and bytes that are not UTF-8 are

@@ -14,8 +14,8 @@ namespace {
 Result<DerivedKey> hmac_sha256(ByteView key, ByteView message) {
   DerivedKey out{};
   unsigned int len = 0;
-  if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), message.data(), message.size(), out.data(),
-           &len) == nullptr ||
+  if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), message.data(), message.size(), out.data(), &len) ==
+          nullptr ||
       len != out.size()) {
     return Error{StoreCode::kFingerprintFailed, "HMAC-SHA256 failed"};
   }

@@ -89,10 +89,8 @@ Result<std::optional<std::string>> build_imported_records(StoreData& data, const
   std::optional<std::string> first_id;
   if (!fresh.empty()) first_id = fresh.front().config_id;
 
-  std::erase_if(data.records,
-                [&](const ConfigRecord& r) { return r.server_list_id && *r.server_list_id == list_id; });
-  data.records.insert(data.records.end(), std::make_move_iterator(fresh.begin()),
-                      std::make_move_iterator(fresh.end()));
+  std::erase_if(data.records, [&](const ConfigRecord& r) { return r.server_list_id && *r.server_list_id == list_id; });
+  data.records.insert(data.records.end(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
 
   if (ServerList* const list = find_server_list(data.server_lists, list_id)) {
     list->expires_at = parsed.expires_at;

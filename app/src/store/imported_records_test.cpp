@@ -107,8 +107,8 @@ TEST_F(ImportedRecordsTest, NewRecordIsSealedAndFilledFromTheEntry) {
 }
 
 TEST_F(ImportedRecordsTest, ProtocolFollowsTheTransport) {
-  build(fetch({entry("a", wg_payload("a")), entry("b", {{"transport", "VMESS"}, {"config", json::object()}},
-                                                  PayloadTransport::kVmess),
+  build(fetch({entry("a", wg_payload("a")),
+               entry("b", {{"transport", "VMESS"}, {"config", json::object()}}, PayloadTransport::kVmess),
                entry("c", {{"transport", "AMNEZIAWG"}, {"config", json::object()}}, PayloadTransport::kAmneziawg)}));
   ASSERT_EQ(data_.records.size(), 3u);
   EXPECT_EQ(data_.records[0].protocol, Protocol::kWireguard);
@@ -125,8 +125,7 @@ TEST(CountryCodeFromName, FirstAdjacentPairOfRegionalIndicators) {
   };
   const Case cases[] = {
       {"German flag and city", "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA Berlin", "DE"},
-      {"two flags after text, US first", "Fast \xF0\x9F\x87\xBA\xF0\x9F\x87\xB8\xF0\x9F\x87\xAC\xF0\x9F\x87\xA7",
-       "US"},
+      {"two flags after text, US first", "Fast \xF0\x9F\x87\xBA\xF0\x9F\x87\xB8\xF0\x9F\x87\xAC\xF0\x9F\x87\xA7", "US"},
       {"single regional indicator", "\xF0\x9F\x87\xA9 Berlin", std::nullopt},
       {"indicators apart", "\xF0\x9F\x87\xA9 \xF0\x9F\x87\xAA", std::nullopt},
       {"lone indicator then a flag", "\xF0\x9F\x87\xA6x\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5", "JP"},

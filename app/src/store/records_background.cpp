@@ -16,12 +16,9 @@ constexpr std::array kPhotoVariantsFields = {
 constexpr RecordForm<PhotoVariants> kPhotoVariantsForm{"PhotoVariants", kPhotoVariantsFields};
 
 constexpr std::array kBackgroundFields = {
-    field<&Background::name>("name", kDefaulted),
-    field<&Background::country_code>("countryCode", kDefaulted),
-    field<&Background::city>("city", kDefaulted),
-    field<&Background::day>("day", kDefaulted),
-    field<&Background::night>("night", kDefaulted),
-    field<&Background::photos>("photos", kDefaulted),
+    field<&Background::name>("name", kDefaulted),   field<&Background::country_code>("countryCode", kDefaulted),
+    field<&Background::city>("city", kDefaulted),   field<&Background::day>("day", kDefaulted),
+    field<&Background::night>("night", kDefaulted), field<&Background::photos>("photos", kDefaulted),
 };
 constexpr RecordForm<Background> kBackgroundForm{"Background", kBackgroundFields};
 

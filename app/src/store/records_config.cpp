@@ -53,6 +53,8 @@ Result<ImportSource> parse_import_source(const nlohmann::json& value) {
   return read_json_value_as<ImportSource>(value);
 }
 
-void serialize_protocol(zorv::json::OrderedJsonWriter& writer, Protocol protocol) { writer.text(protocol_name(protocol)); }
+void serialize_protocol(zorv::json::OrderedJsonWriter& writer, Protocol protocol) {
+  writer.text(protocol_name(protocol));
+}
 
 }  // namespace zorv::store

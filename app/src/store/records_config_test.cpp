@@ -126,8 +126,7 @@ TEST(ConfigRecordForm, EnumerationsFromFreeFormValues) {
   EXPECT_EQ(*parse_import_source(nlohmann::json("QR")), ImportSource::kQr);
   auto lower = parse_import_source(nlohmann::json("qr"));
   ASSERT_FALSE(lower.ok());
-  EXPECT_EQ(lower.error().detail,
-            "unknown variant `qr`, expected one of `FILE`, `CLIPBOARD`, `QR`, `URI`, `MANUAL`");
+  EXPECT_EQ(lower.error().detail, "unknown variant `qr`, expected one of `FILE`, `CLIPBOARD`, `QR`, `URI`, `MANUAL`");
   EXPECT_EQ(*parse_protocol(nlohmann::json("AMNEZIAWG")), Protocol::kAmneziawg);
   EXPECT_FALSE(parse_protocol(nlohmann::json("VLESS")).ok());
 }

@@ -6,9 +6,12 @@ namespace zorv::store {
 
 std::string_view selection_mode_name(SelectionMode mode) {
   switch (mode) {
-    case SelectionMode::kAuto: return "auto";
-    case SelectionMode::kLocation: return "location";
-    case SelectionMode::kImported: return "imported";
+    case SelectionMode::kAuto:
+      return "auto";
+    case SelectionMode::kLocation:
+      return "location";
+    case SelectionMode::kImported:
+      return "imported";
   }
   return "auto";
 }

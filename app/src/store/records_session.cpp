@@ -6,10 +6,14 @@ namespace zorv::store {
 
 std::string_view network_type_name(NetworkType type) {
   switch (type) {
-    case NetworkType::kWifi: return "WIFI";
-    case NetworkType::kCellular: return "CELLULAR";
-    case NetworkType::kEthernet: return "ETHERNET";
-    case NetworkType::kOther: return "OTHER";
+    case NetworkType::kWifi:
+      return "WIFI";
+    case NetworkType::kCellular:
+      return "CELLULAR";
+    case NetworkType::kEthernet:
+      return "ETHERNET";
+    case NetworkType::kOther:
+      return "OTHER";
   }
   return "OTHER";
 }

@@ -35,9 +35,8 @@ TEST(SplitForm, EntryListWriter) {
   EXPECT_EQ(writer.output(), "[]");
   zorv::json::OrderedJsonWriter two;
   serialize_app_entries(two, {AppEntry{"a", "A", "/a", true, false}, AppEntry{"a", "A", "/a", false, true}});
-  EXPECT_EQ(two.output(),
-            R"([{"id":"a","name":"A","path":"/a","telegram":true,"partial":false},)"
-            R"({"id":"a","name":"A","path":"/a","telegram":false,"partial":true}])");
+  EXPECT_EQ(two.output(), R"([{"id":"a","name":"A","path":"/a","telegram":true,"partial":false},)"
+                          R"({"id":"a","name":"A","path":"/a","telegram":false,"partial":true}])");
 }
 
 }  // namespace

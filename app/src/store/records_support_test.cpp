@@ -26,8 +26,7 @@ TEST(SupportForm, MessageTable) {
       {"id 2^63-1", R"({"id":9223372036854775807,"direction":"U","kind":"K","text":"x","createdAt":"t"})",
        R"({"id":9223372036854775807,"direction":"U","kind":"K","text":"x","reportId":null,"createdAt":"t",)"
        R"("readAt":null})"},
-      {"direction twice", R"({"id":1,"direction":"U","direction":"S","kind":"K","text":"x","createdAt":"t"})",
-       kFails},
+      {"direction twice", R"({"id":1,"direction":"U","direction":"S","kind":"K","text":"x","createdAt":"t"})", kFails},
       {"six values", R"([-3,"SUPPORT","ANSWER","hi",null,"t"])", kMessage},
       {"seven values", R"([1,"S","K","x",9,"t","r"])",
        R"({"id":1,"direction":"S","kind":"K","text":"x","reportId":9,"createdAt":"t","readAt":"r"})"},
@@ -44,7 +43,8 @@ TEST(SupportForm, MessageTable) {
 
 TEST(SupportForm, InboxTable) {
   const FormCase cases[] = {
-      {"only messages", R"({"messages":[]})", R"({"messages":[],"readUpToId":0,"refreshedAt":null,"loadFailed":false})"},
+      {"only messages", R"({"messages":[]})",
+       R"({"messages":[],"readUpToId":0,"refreshedAt":null,"loadFailed":false})"},
       {"empty array", "[]", R"({"messages":[],"readUpToId":0,"refreshedAt":null,"loadFailed":false})"},
       {"refreshedAt null", R"({"refreshedAt":null,"readUpToId":-1})",
        R"({"messages":[],"readUpToId":-1,"refreshedAt":null,"loadFailed":false})"},

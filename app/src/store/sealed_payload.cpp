@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <optional>
 
-#include "json/json_text.hpp"
 #include "json/json_guard.hpp"
+#include "json/json_text.hpp"
 #include "store/base64.hpp"
 #include "store/envelope.hpp"
 
@@ -45,8 +45,7 @@ Result<std::string> seal_config_payload(const VaultKey& key, std::string_view co
 Result<nlohmann::json> open_config_payload(const VaultKey& key, const ConfigRecord& record) {
   const std::optional<Bytes> envelope = decode_base64_strict(record.encrypted_payload);
   if (!envelope) return Error{StoreCode::kEnvelopeEncoding, {}};
-  const std::string associated =
-      config_payload_associated_data(record.config_id, record.origin, record.payload_format);
+  const std::string associated = config_payload_associated_data(record.config_id, record.origin, record.payload_format);
   auto plaintext = open_envelope(key, *envelope, as_bytes(associated));
   if (!plaintext) return Error{plaintext.error().code, {}};
   std::optional<nlohmann::json> payload = parse_payload_json(as_text(*plaintext));

@@ -24,8 +24,8 @@ inline constexpr std::size_t kMaxPayloadDepth = 127;
 // "<id>|<kind>|<format>", taken as they are: nothing is escaped.
 std::string config_payload_associated_data(std::string_view config_id, RecordOrigin origin,
                                            std::string_view payload_format);
-std::string token_associated_data(std::string_view name);              // "<name>|TOKEN|token-v1"
-std::string server_list_associated_data(std::string_view list_id);     // "<id>|SERVER_LIST|list-url-v1"
+std::string token_associated_data(std::string_view name);           // "<name>|TOKEN|token-v1"
+std::string server_list_associated_data(std::string_view list_id);  // "<id>|SERVER_LIST|list-url-v1"
 
 // to_json_text of the payload, sealed and base64-encoded. Fails with the envelope's code
 // ("PAYLOAD_SIZE" for a text over 1 MiB).

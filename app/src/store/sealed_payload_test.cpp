@@ -49,8 +49,7 @@ TEST(SealedPayload, SealsTheCompactSortedTextAndOpensToTheSameValue) {
   auto plaintext = open_envelope(key, *decode_base64_strict(record.encrypted_payload),
                                  as_bytes("zorv-v1:XRAY:12:0|ZORV_MANAGED|zorv-catalog-v2"));
   ASSERT_TRUE(plaintext.ok());
-  EXPECT_EQ(as_text(*plaintext),
-            R"({"config":{"server":{"host":"203.0.113.7","port":443}},"transport":"XRAY"})");
+  EXPECT_EQ(as_text(*plaintext), R"({"config":{"server":{"host":"203.0.113.7","port":443}},"transport":"XRAY"})");
 }
 
 // Each envelope opens only in its own place: identifier, kind and format all count.
@@ -67,14 +66,15 @@ TEST(SealedPayload, OpensOnlyWithItsExactIdKindFormatAndKey) {
   };
   const Case cases[] = {
       {"unchanged", [](ConfigRecord&, const std::string&) {}, "OK"},
-      {"origin changed to user-imported", [](ConfigRecord& r, const std::string&) { r.origin = RecordOrigin::kUserImported; },
-       "DECRYPT_FAILED"},
-      {"envelope copied into another record", [](ConfigRecord& r, const std::string&) { r.config_id = "zorv-v1:XRAY:13:0"; },
-       "DECRYPT_FAILED"},
+      {"origin changed to user-imported",
+       [](ConfigRecord& r, const std::string&) { r.origin = RecordOrigin::kUserImported; }, "DECRYPT_FAILED"},
+      {"envelope copied into another record",
+       [](ConfigRecord& r, const std::string&) { r.config_id = "zorv-v1:XRAY:13:0"; }, "DECRYPT_FAILED"},
       {"format changed", [](ConfigRecord& r, const std::string&) { r.payload_format = "imported-connect-v1"; },
        "DECRYPT_FAILED"},
       {"padding stripped", [](ConfigRecord& r, const std::string& u) { r.encrypted_payload = u; }, "ENVELOPE_ENCODING"},
-      {"three characters", [](ConfigRecord& r, const std::string&) { r.encrypted_payload = "QUJ"; }, "ENVELOPE_ENCODING"},
+      {"three characters", [](ConfigRecord& r, const std::string&) { r.encrypted_payload = "QUJ"; },
+       "ENVELOPE_ENCODING"},
       {"url-safe alphabet", [](ConfigRecord& r, const std::string&) { r.encrypted_payload = "-_-_"; },
        "ENVELOPE_ENCODING"},
       {"trailing line break", [](ConfigRecord& r, const std::string&) { r.encrypted_payload += "\n"; },

@@ -42,14 +42,30 @@ class FreeFormFrame final : public Frame {
 
 bool Codec<nlohmann::json>::read(StoreReader& reader, nlohmann::json& target, const Event& event) {
   switch (event.kind) {
-    case EventKind::kNull: target = nullptr; return true;
-    case EventKind::kBool: target = event.flag; return true;
-    case EventKind::kInteger: target = event.integer; return true;
-    case EventKind::kUnsigned: target = event.unsigned_integer; return true;
-    case EventKind::kFloat: target = event.floating; return true;
-    case EventKind::kString: target = *event.text; return true;
-    case EventKind::kObject: target = nlohmann::json::object(); break;
-    case EventKind::kArray: target = nlohmann::json::array(); break;
+    case EventKind::kNull:
+      target = nullptr;
+      return true;
+    case EventKind::kBool:
+      target = event.flag;
+      return true;
+    case EventKind::kInteger:
+      target = event.integer;
+      return true;
+    case EventKind::kUnsigned:
+      target = event.unsigned_integer;
+      return true;
+    case EventKind::kFloat:
+      target = event.floating;
+      return true;
+    case EventKind::kString:
+      target = *event.text;
+      return true;
+    case EventKind::kObject:
+      target = nlohmann::json::object();
+      break;
+    case EventKind::kArray:
+      target = nlohmann::json::array();
+      break;
   }
   reader.push(std::make_unique<FreeFormFrame>(target));
   return true;

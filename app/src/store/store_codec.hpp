@@ -20,10 +20,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "json/ordered_json_writer.hpp"
 #include "result.hpp"
 #include "store/store_error.hpp"
 #include "store/store_reader.hpp"
-#include "json/ordered_json_writer.hpp"
 
 namespace zorv::store {
 
@@ -63,8 +63,7 @@ constexpr std::string_view integer_width_name() {
 }
 
 template <std::integral I>
-  requires(!std::same_as<I, bool>)
-struct Codec<I> {
+requires(!std::same_as<I, bool>) struct Codec<I> {
   static bool read(StoreReader& reader, I& target, const Event& event) {
     if (event.kind == EventKind::kUnsigned) {
       if (event.unsigned_integer <= static_cast<std::uint64_t>(std::numeric_limits<I>::max())) {
@@ -97,10 +96,17 @@ template <>
 struct Codec<double> {
   static bool read(StoreReader& reader, double& target, const Event& event) {
     switch (event.kind) {
-      case EventKind::kFloat: target = event.floating; return true;
-      case EventKind::kInteger: target = static_cast<double>(event.integer); return true;
-      case EventKind::kUnsigned: target = static_cast<double>(event.unsigned_integer); return true;
-      default: return reader.fail_type(event, "f64");
+      case EventKind::kFloat:
+        target = event.floating;
+        return true;
+      case EventKind::kInteger:
+        target = static_cast<double>(event.integer);
+        return true;
+      case EventKind::kUnsigned:
+        target = static_cast<double>(event.unsigned_integer);
+        return true;
+      default:
+        return reader.fail_type(event, "f64");
     }
   }
   static void write(zorv::json::OrderedJsonWriter& writer, double value) { writer.floating(value); }
@@ -219,9 +225,8 @@ struct Codec<std::unordered_map<K, V, H, E, A>> : MapCodec<std::unordered_map<K,
     std::vector<const typename Map::value_type*> entries;
     entries.reserve(value.size());
     for (const auto& entry : value) entries.push_back(&entry);
-    std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) {
-      return KeyCodec<K>::text(a->first) < KeyCodec<K>::text(b->first);
-    });
+    std::sort(entries.begin(), entries.end(),
+              [](const auto* a, const auto* b) { return KeyCodec<K>::text(a->first) < KeyCodec<K>::text(b->first); });
     writer.begin_object();
     for (const auto* entry : entries) {
       writer.key(KeyCodec<K>::text(entry->first));
@@ -246,7 +251,9 @@ template <class E>
 struct EnumTexts;
 
 template <class E>
-concept StoreEnum = std::is_enum_v<E> && requires { EnumTexts<E>::values; };
+concept StoreEnum = std::is_enum_v<E> && requires {
+  EnumTexts<E>::values;
+};
 
 // "unknown variant `x`, expected one of `A`, `B`".
 std::string unknown_variant_message(std::string_view text, const std::vector<std::string_view>& names);
@@ -276,8 +283,9 @@ class EnumObjectFrame final : public Frame {
  public:
   explicit EnumObjectFrame(E& target) : target_(target) {}
   bool on_key(StoreReader& reader, std::string& key) override {
-    if (++members_ > 1) return reader.fail("invalid value: map with more than one key, expected enum " +
-                                           std::string(EnumTexts<E>::type_name));
+    if (++members_ > 1)
+      return reader.fail("invalid value: map with more than one key, expected enum " +
+                         std::string(EnumTexts<E>::type_name));
     return read_enum_text(reader, key, target_);
   }
   bool on_value(StoreReader& reader, const Event& event) override {
@@ -285,8 +293,8 @@ class EnumObjectFrame final : public Frame {
     return true;
   }
   bool on_end(StoreReader& reader) override {
-    if (members_ == 0) return reader.fail("invalid value: empty map, expected enum " +
-                                          std::string(EnumTexts<E>::type_name));
+    if (members_ == 0)
+      return reader.fail("invalid value: empty map, expected enum " + std::string(EnumTexts<E>::type_name));
     return true;
   }
 
@@ -316,11 +324,11 @@ struct KeyCodec<E> {
 };
 
 // Declares the codec of a record whose field table lives in its .cpp (ZORV_STORE_RECORD_CODEC).
-#define ZORV_STORE_DECLARE_CODEC(Type)                                         \
-  template <>                                                                  \
-  struct Codec<Type> {                                                         \
-    static bool read(StoreReader& reader, Type& target, const Event& event);   \
-    static void write(zorv::json::OrderedJsonWriter& writer, const Type& value);                 \
+#define ZORV_STORE_DECLARE_CODEC(Type)                                           \
+  template <>                                                                    \
+  struct Codec<Type> {                                                           \
+    static bool read(StoreReader& reader, Type& target, const Event& event);     \
+    static void write(zorv::json::OrderedJsonWriter& writer, const Type& value); \
   }
 
 // Reads a whole store text as one T; the error code is "STORE_INVALID".

@@ -33,8 +33,8 @@ struct StoreData {
   Subscription subscription{};
   Selection selection{};
   FailureStreak failure_streak{};
-  NetworkStatsMap stats{};                // by network profile id
-  std::vector<nlohmann::json> outbox{};   // session results waiting for upload, oldest first
+  NetworkStatsMap stats{};               // by network profile id
+  std::vector<nlohmann::json> outbox{};  // session results waiting for upload, oldest first
   std::optional<ActiveSession> active_session{};
   std::vector<std::string> api_origins{};
   std::optional<std::int64_t> api_origins_updated_at{};
@@ -59,7 +59,7 @@ struct StoreData {
   std::optional<std::int64_t> hysteria2_first_at{};
   std::optional<std::string> hysteria2_first_network{};
   SiteMarkMap site_marks{};
-  std::vector<std::int64_t> switch_times{};  // carried through unchanged
+  std::vector<std::int64_t> switch_times{};                             // carried through unchanged
   std::unordered_map<std::string, std::int64_t> auth_rejected_until{};  // by configId
 
   friend bool operator==(const StoreData&, const StoreData&) = default;

@@ -61,8 +61,7 @@ TEST(StoreDataForm, OneFaultAnywhereFailsTheWholeFile) {
       R"({"configId":"c","origin":"USER_IMPORTED","managementPolicy":"LOCAL_MANAGED","protocol":"XRAY",)"
       R"("transport":"XRAY","displayName":"d","encryptedPayload":"p","payloadFormat":"f","selectionPolicy":"AUTO",)"
       R"("status":"ACTIVE","serverPriority":0,"createdAt":1,"updatedAt":2,"revision":4294967296})";
-  const std::string deep_policy_128 =
-      R"({"selectionPolicy":)" + nested("[", "]", 127, "") + "}";
+  const std::string deep_policy_128 = R"({"selectionPolicy":)" + nested("[", "]", 127, "") + "}";
   std::string thirty_six = "[0";
   for (int i = 1; i < 36; ++i) thirty_six += ",null";
   thirty_six += "]";
@@ -108,10 +107,10 @@ TEST(StoreDataForm, FieldsThatReadAndWriteBack) {
       R"("protocols":{"XRAY":[0,0,0,4294967296,null,null]},"locations":{}}}})");
   ASSERT_TRUE(data.ok()) << data.error().detail;
   const std::string text = saved_text(*data);
-  for (std::string_view want : {R"("switchTimes":[-5,0,42])", R"({"day":"d","bytes":18446744073709551615})",
-                                R"("selection":{"mode":"location","id":"42"})", R"("firstTrafficMs":null)",
-                                R"("ewmaConnectMs":812.0)", R"("suppressionLevel":4294967296)",
-                                R"("reportId":null,"createdAt":"t","readAt":null)"}) {
+  for (std::string_view want :
+       {R"("switchTimes":[-5,0,42])", R"({"day":"d","bytes":18446744073709551615})",
+        R"("selection":{"mode":"location","id":"42"})", R"("firstTrafficMs":null)", R"("ewmaConnectMs":812.0)",
+        R"("suppressionLevel":4294967296)", R"("reportId":null,"createdAt":"t","readAt":null)"}) {
     EXPECT_NE(text.find(want), std::string::npos) << want;
   }
 }

@@ -167,8 +167,8 @@ bool read_json_text(std::string_view text, StoreReader& reader) {
     return reader.fail(std::string(json::describe(*fault)));
   }
   try {
-    const bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &reader,
-                                              nlohmann::json::input_format_t::json, true, false);
+    const bool ok =
+        nlohmann::json::sax_parse(text.begin(), text.end(), &reader, nlohmann::json::input_format_t::json, true, false);
     if (!ok) return reader.fail("invalid JSON");
   } catch (const std::exception& e) {
     return reader.fail(e.what());

@@ -27,9 +27,9 @@ enum class EventKind : std::uint8_t { kNull, kBool, kInteger, kUnsigned, kFloat,
 struct Event {
   EventKind kind = EventKind::kNull;
   bool flag = false;
-  std::int64_t integer = 0;             // kInteger: negative values only
-  std::uint64_t unsigned_integer = 0;   // kUnsigned: every value from 0 up
-  double floating = 0;                  // kFloat: any number with a fraction or an exponent, or beyond 64 bits
+  std::int64_t integer = 0;            // kInteger: negative values only
+  std::uint64_t unsigned_integer = 0;  // kUnsigned: every value from 0 up
+  double floating = 0;                 // kFloat: any number with a fraction or an exponent, or beyond 64 bits
   // kString: the parser's own buffer. Codecs copy it: moving it out would make the parser
   // regrow its buffer for every string.
   std::string* text = nullptr;

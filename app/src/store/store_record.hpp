@@ -57,11 +57,12 @@ struct MemberPointer<T C::*> {
 template <auto Member, class FieldCodec = Codec<typename MemberPointer<decltype(Member)>::Value>>
 constexpr Field<typename MemberPointer<decltype(Member)>::Record> field(std::string_view key, FieldKind kind) {
   using Rec = typename MemberPointer<decltype(Member)>::Record;
-  return Field<Rec>{key, kind,
-                    [](StoreReader& reader, Rec& record, const Event& event) {
-                      return FieldCodec::read(reader, record.*Member, event);
-                    },
-                    [](zorv::json::OrderedJsonWriter& writer, const Rec& record) { FieldCodec::write(writer, record.*Member); }};
+  return Field<Rec>{
+      key, kind,
+      [](StoreReader& reader, Rec& record, const Event& event) {
+        return FieldCodec::read(reader, record.*Member, event);
+      },
+      [](zorv::json::OrderedJsonWriter& writer, const Rec& record) { FieldCodec::write(writer, record.*Member); }};
 }
 
 template <class Rec>
@@ -113,8 +114,8 @@ class RecordArrayFrame final : public Frame {
   }
   bool on_end(StoreReader& reader) override {
     if (next_ < form_.min_positional) {
-      return reader.fail("invalid length " + std::to_string(next_) + ", expected struct " +
-                         std::string(form_.name) + " with " + std::to_string(form_.fields.size()) + " elements");
+      return reader.fail("invalid length " + std::to_string(next_) + ", expected struct " + std::string(form_.name) +
+                         " with " + std::to_string(form_.fields.size()) + " elements");
     }
     return true;
   }
@@ -152,8 +153,10 @@ void write_record(zorv::json::OrderedJsonWriter& writer, const Rec& record, cons
 
 // Defines the Codec<Type> declared in a record header through the record's form; used once per
 // record in the .cpp that holds its field table.
-#define ZORV_STORE_RECORD_CODEC(Type, form)                                                              \
-  bool Codec<Type>::read(StoreReader& reader, Type& target, const Event& event) {                        \
-    return read_record(reader, target, event, form);                                                     \
-  }                                                                                                      \
-  void Codec<Type>::write(zorv::json::OrderedJsonWriter& writer, const Type& value) { write_record(writer, value, form); }
+#define ZORV_STORE_RECORD_CODEC(Type, form)                                           \
+  bool Codec<Type>::read(StoreReader& reader, Type& target, const Event& event) {     \
+    return read_record(reader, target, event, form);                                  \
+  }                                                                                   \
+  void Codec<Type>::write(zorv::json::OrderedJsonWriter& writer, const Type& value) { \
+    write_record(writer, value, form);                                                \
+  }

@@ -53,7 +53,7 @@ TEST(RemoveListRecords, DropsOnlyTheListAndRepairsAnImportedSelection) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StoreData data;
-    data.records = {record("a"), record("L1:b", "L1"), record("L2:c", "L2"), record("shared", "L1"),
+    data.records = {record("a"),      record("L1:b", "L1"), record("L2:c", "L2"), record("shared", "L1"),
                     record("shared"), record("L1:d", "L1")};
     data.selection = c.selection;
     remove_list_records(data, "L1");
@@ -77,11 +77,16 @@ TEST(LocationSwitchedOff, OnlyWhenCatalogueRecordsExistAndNoneIsActive) {
       {"only user records", {user_in_location}, false, false},
       {"all expired or revoked",
        {managed("a", "7", RecordStatus::kExpired), managed("b", "7", RecordStatus::kRevoked), user_in_location},
-       false, true},
+       false,
+       true},
       {"one active",
-       {managed("a", "7", RecordStatus::kExpired), managed("b", "7", RecordStatus::kActive)}, false, false},
+       {managed("a", "7", RecordStatus::kExpired), managed("b", "7", RecordStatus::kActive)},
+       false,
+       false},
       {"active only in another location",
-       {managed("a", "7", RecordStatus::kDisabled), managed("b", "8", RecordStatus::kActive)}, false, true},
+       {managed("a", "7", RecordStatus::kDisabled), managed("b", "8", RecordStatus::kActive)},
+       false,
+       true},
       {"no location on the record", {managed("a", std::nullopt, RecordStatus::kRevoked)}, false, false},
       {"access denied", {managed("a", "7", RecordStatus::kRevoked)}, true, false},
   };

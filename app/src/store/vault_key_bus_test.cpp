@@ -48,8 +48,10 @@ class DataHome {
     fs::create_directory(dir());
   }
   ~DataHome() {
-    if (saved_) ::setenv("XDG_DATA_HOME", saved_->c_str(), 1);
-    else ::unsetenv("XDG_DATA_HOME");
+    if (saved_)
+      ::setenv("XDG_DATA_HOME", saved_->c_str(), 1);
+    else
+      ::unsetenv("XDG_DATA_HOME");
   }
   const fs::path& root() const { return root_.path(); }
   fs::path dir() const { return root_ / "zorv-vpn"; }
@@ -173,14 +175,16 @@ TEST(VaultKeyGnomeKeyring, StoresAndFindsTheKeyInARealKeyring) {
   fs::create_directories(root / "run");
   ::chmod((root / "run").c_str(), 0700);
   const std::string script =
-      "export HOME='" + root.path().string() + "' XDG_DATA_HOME='" + root.path().string() +
-      "/data' XDG_RUNTIME_DIR='" + root.path().string() + "/run' ZORV_KEYRING_SESSION=1; "
+      "export HOME='" + root.path().string() + "' XDG_DATA_HOME='" + root.path().string() + "/data' XDG_RUNTIME_DIR='" +
+      root.path().string() +
+      "/run' ZORV_KEYRING_SESSION=1; "
       "printf pw | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || exit 3; "
       // The daemon claims its bus name after it has forked: on a busy machine the test could ask first.
       "n=0; until dbus-send --session --print-reply --dest=org.freedesktop.DBus / "
       "org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true; do "
       "n=\\$((n+1)); [ \\$n -lt 200 ] || exit 4; sleep 0.05; done; "
-      "exec /proc/" + std::to_string(::getpid()) + "/exe --gtest_filter=VaultKeyGnomeKeyring.LaunchedOnlyInsideTheSession";
+      "exec /proc/" +
+      std::to_string(::getpid()) + "/exe --gtest_filter=VaultKeyGnomeKeyring.LaunchedOnlyInsideTheSession";
   const std::string command = "timeout 60 dbus-run-session -- sh -c \"" + script + "\" 2>/dev/null";
   std::FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);

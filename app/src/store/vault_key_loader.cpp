@@ -29,7 +29,7 @@ std::optional<KeyBytes> new_random_key() {
 // Whether "store.json" may exist. Anything but a clear "no such file" counts as "may": the
 // answer decides whether a new key could orphan sealed data.
 bool store_file_may_exist(const std::filesystem::path& data_dir) {
-  struct stat info{};
+  struct stat info {};
   if (::lstat((data_dir / kStoreFileName).c_str(), &info) == 0) return true;
   return errno != ENOENT;
 }

@@ -36,9 +36,8 @@ bool append_attributes(DBusMessageIter* it, const SecretEntryRef& entry) {
       {"service", &entry.service}, {"username", &entry.username}, {"target", &entry.target}};
   for (const auto& [key, value] : pairs) {
     DBusMessageIter item;
-    if (!dbus_message_iter_open_container(&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &item) ||
-        !append_string(&item, key) || !append_string(&item, value->c_str()) ||
-        !dbus_message_iter_close_container(&dict, &item)) {
+    if (!dbus_message_iter_open_container(&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &item) || !append_string(&item, key) ||
+        !append_string(&item, value->c_str()) || !dbus_message_iter_close_container(&dict, &item)) {
       return false;
     }
   }

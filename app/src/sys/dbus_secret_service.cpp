@@ -31,7 +31,7 @@ std::optional<std::string> session_bus_address() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime == nullptr || *runtime != '/') return std::nullopt;
   std::string socket_path = std::string{runtime} + "/bus";
-  struct stat info{};
+  struct stat info {};
   if (::stat(socket_path.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return std::nullopt;
   char* escaped = dbus_address_escape_value(socket_path.c_str());
   if (escaped == nullptr) return std::nullopt;
@@ -46,8 +46,7 @@ DbusSecretService::DbusSecretService(DbusSecretServiceOptions options) : options
 
 Result<DbusMessagePtr> DbusSecretService::call(DBusMessage* message, int timeout_ms) {
   DbusError error;
-  DBusMessage* reply =
-      dbus_connection_send_with_reply_and_block(connection_.get(), message, timeout_ms, error.get());
+  DBusMessage* reply = dbus_connection_send_with_reply_and_block(connection_.get(), message, timeout_ms, error.get());
   if (reply == nullptr) return failure(error.text());
   return DbusMessagePtr{reply};
 }
@@ -193,7 +192,8 @@ Status DbusSecretService::run_prompt(const std::string& prompt_path, std::string
       }
       return {};
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       if (auto dismiss = new_method_call(kBusName, prompt_path.c_str(), kPromptIface, "Dismiss")) {
         dbus_connection_send(connection_.get(), dismiss->get(), nullptr);

@@ -59,14 +59,39 @@ TEST_F(DbusSecretServiceTest, ReadsTheOneMatchingItemOrReportsWhyNot) {
   };
   const Case cases[] = {
       {"no item", {{"items", json::array()}}, SecretReadStatus::kNoEntry, ""},
-      {"other user only", {{"items", {item("x", false, "text/plain", "someone-else")}}}, SecretReadStatus::kNoEntry, ""},
+      {"other user only",
+       {{"items", {item("x", false, "text/plain", "someone-else")}}},
+       SecretReadStatus::kNoEntry,
+       ""},
       {"item with text", {{"items", {item(" key text\n")}}}, SecretReadStatus::kFound, " key text\n"},
-      {"text with charset", {{"items", {item("abc", false, "text/plain; charset=utf8")}}}, SecretReadStatus::kFound, "abc"},
-      {"locked, prompt completed", {{"items", {item("abc", true)}}, {"prompt", "complete"}}, SecretReadStatus::kFound, "abc"},
-      {"locked, prompt dismissed", {{"items", {item("abc", true)}}, {"prompt", "dismiss"}}, SecretReadStatus::kFailed, "", "prompt dismissed"},
-      {"two matching items", {{"items", {item("a"), item("b")}}}, SecretReadStatus::kFailed, "", "several matching items"},
-      {"one locked, one not", {{"items", {item("a"), item("b", true)}}}, SecretReadStatus::kFailed, "", "several matching items"},
-      {"not a text type", {{"items", {item("abc", false, "application/octet-stream")}}}, SecretReadStatus::kFailed, "", "secret is not text"},
+      {"text with charset",
+       {{"items", {item("abc", false, "text/plain; charset=utf8")}}},
+       SecretReadStatus::kFound,
+       "abc"},
+      {"locked, prompt completed",
+       {{"items", {item("abc", true)}}, {"prompt", "complete"}},
+       SecretReadStatus::kFound,
+       "abc"},
+      {"locked, prompt dismissed",
+       {{"items", {item("abc", true)}}, {"prompt", "dismiss"}},
+       SecretReadStatus::kFailed,
+       "",
+       "prompt dismissed"},
+      {"two matching items",
+       {{"items", {item("a"), item("b")}}},
+       SecretReadStatus::kFailed,
+       "",
+       "several matching items"},
+      {"one locked, one not",
+       {{"items", {item("a"), item("b", true)}}},
+       SecretReadStatus::kFailed,
+       "",
+       "several matching items"},
+      {"not a text type",
+       {{"items", {item("abc", false, "application/octet-stream")}}},
+       SecretReadStatus::kFailed,
+       "",
+       "secret is not text"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -103,7 +128,8 @@ TEST_F(DbusSecretServiceTest, StoreCreatesThenReplacesOneTextItem) {
   EXPECT_EQ(read.text, "second");
   const json items = bus_.items();
   ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0]["attributes"], json({{"service", "Zorv VPN"}, {"username", "config-vault-v1"}, {"target", "default"}}));
+  EXPECT_EQ(items[0]["attributes"],
+            json({{"service", "Zorv VPN"}, {"username", "config-vault-v1"}, {"target", "default"}}));
   EXPECT_EQ(items[0]["content_type"], "text/plain");
   EXPECT_EQ(items[0]["label"], "Zorv VPN vault key");
 }

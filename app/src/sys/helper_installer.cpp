@@ -32,7 +32,7 @@ std::string join(std::string_view dir, std::string_view name) {
 int copy_program(const std::string& source, const std::string& target) {
   const UniqueFd in{::open(source.c_str(), O_RDONLY | O_CLOEXEC)};
   if (!in.valid()) return errno;
-  struct stat info{};
+  struct stat info {};
   if (::fstat(in.get(), &info) != 0) return errno;
   const UniqueFd out{::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
   if (!out.valid()) return errno;

@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -40,9 +40,9 @@ class HelperInstallerTest : public ::testing::Test {
  public:
   void SetUp() override {
     fs::create_directories(temp_dir());
-    write_program(program_dir() / "zorv-vpn-helper", "daemon bytes", fs::perms::owner_all | fs::perms::group_read |
-                                                                          fs::perms::group_exec | fs::perms::others_read |
-                                                                          fs::perms::others_exec);
+    write_program(program_dir() / "zorv-vpn-helper", "daemon bytes",
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                      fs::perms::others_exec);
     write_program(program_dir() / "sing-box", "sing-box bytes", fs::perms::owner_all | fs::perms::group_read);
     set_pkexec_exit(0);
     const char* old_path = ::getenv("PATH");
@@ -54,11 +54,14 @@ class HelperInstallerTest : public ::testing::Test {
   void set_pkexec_exit(int status) {
     write_program(root_ / "bin/pkexec",
                   "#!/bin/sh\n"
-                  "log=" + log_path().string() + "\n"
-                  "printf '%s\\n' \"$@\" > \"$log\"\n"
-                  "stat -c '%a' \"$3\" \"$3/zorv-vpn-helper\" \"$3/sing-box\" >> \"$log\"\n"
-                  "cat \"$3/zorv-vpn-helper\" \"$3/sing-box\" >> \"$log\"\n"
-                  "exit " + std::to_string(status) + "\n",
+                  "log=" +
+                      log_path().string() +
+                      "\n"
+                      "printf '%s\\n' \"$@\" > \"$log\"\n"
+                      "stat -c '%a' \"$3\" \"$3/zorv-vpn-helper\" \"$3/sing-box\" >> \"$log\"\n"
+                      "cat \"$3/zorv-vpn-helper\" \"$3/sing-box\" >> \"$log\"\n"
+                      "exit " +
+                      std::to_string(status) + "\n",
                   fs::perms::owner_all);
   }
 

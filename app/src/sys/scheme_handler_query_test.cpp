@@ -74,7 +74,8 @@ TEST(SchemeHandlerQuery, AHungQueryIsNoHandlerAfterTheTimeOut) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(has_default_scheme_handler(runner, {stub_program(root, c.body), std::chrono::milliseconds{300}}, "tg"));
+    EXPECT_FALSE(
+        has_default_scheme_handler(runner, {stub_program(root, c.body), std::chrono::milliseconds{300}}, "tg"));
     // Not a timing test: it only shows the query gave up instead of waiting 30 s.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds{20});
   }

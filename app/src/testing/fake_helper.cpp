@@ -111,7 +111,8 @@ HelperReply FakeHelper::State::simulate(std::string_view line) {
   auto request = helper_protocol::read_request(line);
   std::scoped_lock lock{mutex};
   if (!request) {
-    return HelperReply::of(helper_protocol::build_error_reply(helper_protocol::HelperErrorCode::kBadRequest, helper_protocol::kMalformedRequestMessage));
+    return HelperReply::of(helper_protocol::build_error_reply(helper_protocol::HelperErrorCode::kBadRequest,
+                                                              helper_protocol::kMalformedRequestMessage));
   }
   switch (request->command) {
     case helper_protocol::HelperCommand::kStatus:
@@ -203,7 +204,8 @@ void FakeHelper::set_protocol_version(std::uint32_t version) {
   state_->tunnel.protocol_version = version;
 }
 
-void FakeHelper::refuse_starts(std::optional<std::pair<helper_protocol::HelperErrorCode, std::string>> code_and_message) {
+void FakeHelper::refuse_starts(
+    std::optional<std::pair<helper_protocol::HelperErrorCode, std::string>> code_and_message) {
   std::scoped_lock lock{state_->mutex};
   state_->start_refusal = std::move(code_and_message);
 }

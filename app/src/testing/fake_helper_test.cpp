@@ -38,10 +38,12 @@ TEST(FakeHelper, SimulatesATunnelAndRecordsEveryLine) {
   TempRoot root;
   FakeHelper fake{root / "run/zorv-vpn/helper.sock"};
   fake.set_traffic(100, 50);
-  const std::string start = request_line(helper_protocol::HelperRequest::start_with({{"transport", "XRAY"}}, "s-1", {}));
+  const std::string start =
+      request_line(helper_protocol::HelperRequest::start_with({{"transport", "XRAY"}}, "s-1", {}));
 
-  EXPECT_NE(send_line(fake.socket_path(), request_line(helper_protocol::HelperRequest::status())).find(R"("state":"idle")"),
-            std::string::npos);
+  EXPECT_NE(
+      send_line(fake.socket_path(), request_line(helper_protocol::HelperRequest::status())).find(R"("state":"idle")"),
+      std::string::npos);
   const std::string started = send_line(fake.socket_path(), start);
   EXPECT_NE(started.find(R"("state":"running","session":"s-1")"), std::string::npos) << started;
   EXPECT_EQ(fake.status().rx_bytes, 100u);

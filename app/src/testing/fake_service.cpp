@@ -188,7 +188,8 @@ asio::awaitable<bool> FakeService::State::serve_one(TlsStream& stream, std::stri
     }
     co_return false;
   }
-  out += reply.chunk_bytes ? chunked(reply.body, std::max<std::size_t>(*reply.chunk_bytes, 1), reply.trailers) : reply.body;
+  out += reply.chunk_bytes ? chunked(reply.body, std::max<std::size_t>(*reply.chunk_bytes, 1), reply.trailers)
+                           : reply.body;
   co_await asio::async_write(stream, asio::buffer(out), asio::redirect_error(asio::use_awaitable, error));
   if (error || text::equals_ascii_ci(request->header("connection").value_or(""), "close")) co_return false;
   // A body shorter than announced ends the connection, so the client sees it cut short.

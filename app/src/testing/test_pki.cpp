@@ -86,7 +86,11 @@ std::string to_pem(Write write) {
 }  // namespace
 
 std::vector<std::string> test_hosts() {
-  std::vector<std::string> hosts{"auth.zorv.test", "api.zorv.test", "dl.zorv.test", "lists.zorv.test", "*.zorv.test",
+  std::vector<std::string> hosts{"auth.zorv.test",
+                                 "api.zorv.test",
+                                 "dl.zorv.test",
+                                 "lists.zorv.test",
+                                 "*.zorv.test",
                                  std::string(deployment::kApiHostPrimary),
                                  std::string(deployment::kApiHostSecondary)};
   for (int i = 1; i <= 6; ++i) hosts.push_back("m" + std::to_string(i) + ".zorv.test");
@@ -106,9 +110,8 @@ TestPki::TestPki(const std::filesystem::path& dir) : ca_file_(dir / "test-ca.pem
   CertPtr server = make_certificate(server_key.get(), "zorv.test", ca.get(), ca_key.get(), 2, test_hosts());
 
   server_certificate_pem_ = to_pem([&](BIO* bio) { return PEM_write_bio_X509(bio, server.get()); });
-  server_key_pem_ = to_pem([&](BIO* bio) {
-    return PEM_write_bio_PrivateKey(bio, server_key.get(), nullptr, nullptr, 0, nullptr, nullptr);
-  });
+  server_key_pem_ = to_pem(
+      [&](BIO* bio) { return PEM_write_bio_PrivateKey(bio, server_key.get(), nullptr, nullptr, 0, nullptr, nullptr); });
   std::ofstream out{ca_file_, std::ios::binary};
   out << to_pem([&](BIO* bio) { return PEM_write_bio_X509(bio, ca.get()); });
   require(static_cast<bool>(out.flush()), "cannot write the CA file");

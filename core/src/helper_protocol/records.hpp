@@ -97,7 +97,7 @@ enum class HelperCommand { kStatus, kStart, kStop };
 std::string_view to_text(HelperCommand command);
 
 struct StartRequest {
-  nlohmann::json envelope;       // handed to the mapper unchanged; any value, null included
+  nlohmann::json envelope;  // handed to the mapper unchanged; any value, null included
   std::string session;
   std::optional<AppSplit> split;  // absent or null: no split rules
 };

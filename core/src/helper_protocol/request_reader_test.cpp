@@ -50,10 +50,13 @@ TEST(ReadRequest, RefusesEverythingThatIsNotOneValidRequest) {
       {"apps not an array", "{\"cmd\":\"start\",\"envelope\":{},\"session\":\"s\",\"split\":{\"apps\":{}}}\n"},
       {"second apps", "{\"cmd\":\"start\",\"envelope\":{},\"session\":\"s\",\"split\":{\"apps\":[],\"apps\":[]}}\n"},
       {"app not an object", "{\"cmd\":\"start\",\"envelope\":{},\"session\":\"s\",\"split\":{\"apps\":[\"/a\"]}}\n"},
-      {"app without path", "{\"cmd\":\"start\",\"envelope\":{},\"session\":\"s\",\"split\":{\"apps\":[{\"telegram\":true}]}}\n"},
-      {"app path a number", "{\"cmd\":\"start\",\"envelope\":{},\"session\":\"s\",\"split\":{\"apps\":[{\"path\":1}]}}\n"},
+      {"app without path",
+       "{\"cmd\":\"start\",\"envelope\":{},\"session\":\"s\",\"split\":{\"apps\":[{\"telegram\":true}]}}\n"},
+      {"app path a number",
+       "{\"cmd\":\"start\",\"envelope\":{},\"session\":\"s\",\"split\":{\"apps\":[{\"path\":1}]}}\n"},
       {"telegram not a boolean",
-       "{\"cmd\":\"start\",\"envelope\":{},\"session\":\"s\",\"split\":{\"apps\":[{\"path\":\"/a\",\"telegram\":1}]}}\n"},
+       "{\"cmd\":\"start\",\"envelope\":{},\"session\":\"s\",\"split\":{\"apps\":[{\"path\":\"/"
+       "a\",\"telegram\":1}]}}\n"},
       {"second path",
        "{\"cmd\":\"start\",\"envelope\":{},\"session\":\"s\",\"split\":{\"apps\":[{\"path\":\"/a\"},"
        "{\"path\":\"/b\",\"path\":\"/c\"}]}}\n"},
@@ -121,8 +124,7 @@ TEST(ReadRequest, StartEdgeValues) {
        std::nullopt},
       {"split null", "{\"cmd\":\"start\",\"envelope\":[1],\"session\":\"s\",\"split\":null}\n",
        nlohmann::json::array({1}), "s", std::nullopt},
-      {"no apps", "{\"cmd\":\"start\",\"envelope\":1,\"session\":\"s\",\"split\":{\"apps\":[]}}\n", 1, "s",
-       AppSplit{}},
+      {"no apps", "{\"cmd\":\"start\",\"envelope\":1,\"session\":\"s\",\"split\":{\"apps\":[]}}\n", 1, "s", AppSplit{}},
       // "path" and "telegram" are defined only inside an application entry.
       {"path repeated at the top", "{\"cmd\":\"start\",\"envelope\":1,\"session\":\"s\",\"path\":1,\"path\":2}\n", 1,
        "s", std::nullopt},

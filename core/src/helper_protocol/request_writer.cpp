@@ -29,7 +29,7 @@ class WipedSerializer {
  public:
   explicit WipedSerializer(WipedBuffer& line)
       : serializer_(new (storage_) Serializer(std::make_shared<WipedBufferOutput>(line), ' ',
-                                               nlohmann::json::error_handler_t::strict)) {}
+                                              nlohmann::json::error_handler_t::strict)) {}
   ~WipedSerializer() {
     serializer_->~Serializer();
     ::explicit_bzero(storage_, sizeof storage_);

@@ -71,8 +71,8 @@ TEST(WriteRequestLine, WritesCmdFirstAndSortsTheEnvelope) {
   nlohmann::json envelope;
   envelope["transport"] = "WG";
   envelope["config"] = {{"z", 1}, {"a", "é/"}};
-  auto line = line_of(
-      HelperRequest::start_with(envelope, "s\"1", AppSplit{{{"/usr/bin/a", false}, {"/opt/tg/", true}}}));
+  auto line =
+      line_of(HelperRequest::start_with(envelope, "s\"1", AppSplit{{{"/usr/bin/a", false}, {"/opt/tg/", true}}}));
   ASSERT_TRUE(line);
   EXPECT_EQ(*line,
             "{\"cmd\":\"start\",\"envelope\":{\"config\":{\"a\":\"é/\",\"z\":1},\"transport\":\"WG\"},"

@@ -38,9 +38,9 @@ std::string base64_unpadded(std::string_view bytes, bool url_safe = false) {
 std::string zlib_compress(std::string_view data) {
   uLongf size = compressBound(data.size());
   std::string out(size, '\0');
-  EXPECT_EQ(compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                     data.size()),
-            Z_OK);
+  EXPECT_EQ(
+      compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()), data.size()),
+      Z_OK);
   out.resize(size);
   return out;
 }
@@ -87,20 +87,33 @@ TEST(ImportAmneziaLink, ContainerChoiceDnsAndNames) {
   const Case cases[] = {
       {"default names the second",
        {{"containers", {container("a", kConfig), container("b", second)}}, {"defaultContainer", "b"}},
-       PayloadTransport::kAmneziawg, "1.1.1.1, 1.0.0.1", "AmneziaWG 198.51.100.7"},
+       PayloadTransport::kAmneziawg,
+       "1.1.1.1, 1.0.0.1",
+       "AmneziaWG 198.51.100.7"},
       {"default without config falls back to member order",
        {{"containers", {container("a", second), Json{{"container", "b"}}}}, {"defaultContainer", "b"}},
-       PayloadTransport::kAmneziawg, "1.1.1.1, 1.0.0.1", "AmneziaWG 198.51.100.7"},
+       PayloadTransport::kAmneziawg,
+       "1.1.1.1, 1.0.0.1",
+       "AmneziaWG 198.51.100.7"},
       {"members in byte order before containers",
        {{"containers", {container("a", second)}}, {"another", kConfig}},
-       PayloadTransport::kWg, "1.1.1.1, 1.0.0.1", "WireGuard 198.51.100.7"},
+       PayloadTransport::kWg,
+       "1.1.1.1, 1.0.0.1",
+       "WireGuard 198.51.100.7"},
       {"dns from the document, name when description is no string",
-       {{"containers", {container("a", kConfig)}}, {"dns1", "9.9.9.9"}, {"dns2", ""}, {"description", 5},
+       {{"containers", {container("a", kConfig)}},
+        {"dns1", "9.9.9.9"},
+        {"dns2", ""},
+        {"description", 5},
         {"name", "Home"}},
-       PayloadTransport::kWg, "9.9.9.9", "Home"},
+       PayloadTransport::kWg,
+       "9.9.9.9",
+       "Home"},
       {"blank description does not fall back to name",
        {{"containers", {container("a", kConfig)}}, {"description", "  "}, {"name", "Home"}, {"dns1", 7}},
-       PayloadTransport::kWg, "1.1.1.1, 1.0.0.1", "WireGuard 198.51.100.7"},
+       PayloadTransport::kWg,
+       "1.1.1.1, 1.0.0.1",
+       "WireGuard 198.51.100.7"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,10 +144,12 @@ TEST(ImportAmneziaLink, Refusals) {
       {"short compressed body", "vpn://" + base64_unpadded(ten_bytes), import_error(C::MALFORMED)},
       {"declared length too large", compressed_link(openvpn_only, 262145), import_error(C::TOO_LARGE)},
       {"declared length zero", compressed_link(openvpn_only, 0), import_error(C::TOO_LARGE)},
-      {"inflates past the declared length", compressed_link(std::string(100000, 'x'), 1000), import_error(C::MALFORMED)},
+      {"inflates past the declared length", compressed_link(std::string(100000, 'x'), 1000),
+       import_error(C::MALFORMED)},
       {"inflates short of the declared length", compressed_link(openvpn_only, 262144), import_error(C::MALFORMED)},
       {"damaged stream", "vpn://" + base64_unpadded(damaged), import_error(C::MALFORMED)},
-      {"space before the brace is the compressed form", "vpn://" + base64_unpadded(" {\"a\":1,\"bb\":2}"), import_error(C::TOO_LARGE)},
+      {"space before the brace is the compressed form", "vpn://" + base64_unpadded(" {\"a\":1,\"bb\":2}"),
+       import_error(C::TOO_LARGE)},
       {"broken JSON", "vpn://" + base64_unpadded("{"), import_error(C::MALFORMED)},
       {"trailing characters", "vpn://" + base64_unpadded("{} x"), import_error(C::MALFORMED)},
       {"only an OpenVPN container", compressed_link(openvpn_only),

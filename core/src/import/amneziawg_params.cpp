@@ -20,11 +20,21 @@ struct ParamSpec {
 // In the order the object's members are written: junk packets, padding sizes, header types,
 // then the special junk packets.
 constexpr std::array<ParamSpec, 16> kParams = {{
-    {"jc", ValueKind::kCount, 128},   {"jmin", ValueKind::kCount, 1280}, {"jmax", ValueKind::kCount, 1280},
-    {"s1", ValueKind::kCount, 1280},  {"s2", ValueKind::kCount, 1280},   {"s3", ValueKind::kCount, 1280},
-    {"s4", ValueKind::kCount, 1280},  {"h1", ValueKind::kRange, 0},      {"h2", ValueKind::kRange, 0},
-    {"h3", ValueKind::kRange, 0},     {"h4", ValueKind::kRange, 0},      {"i1", ValueKind::kTag, 0},
-    {"i2", ValueKind::kTag, 0},       {"i3", ValueKind::kTag, 0},        {"i4", ValueKind::kTag, 0},
+    {"jc", ValueKind::kCount, 128},
+    {"jmin", ValueKind::kCount, 1280},
+    {"jmax", ValueKind::kCount, 1280},
+    {"s1", ValueKind::kCount, 1280},
+    {"s2", ValueKind::kCount, 1280},
+    {"s3", ValueKind::kCount, 1280},
+    {"s4", ValueKind::kCount, 1280},
+    {"h1", ValueKind::kRange, 0},
+    {"h2", ValueKind::kRange, 0},
+    {"h3", ValueKind::kRange, 0},
+    {"h4", ValueKind::kRange, 0},
+    {"i1", ValueKind::kTag, 0},
+    {"i2", ValueKind::kTag, 0},
+    {"i3", ValueKind::kTag, 0},
+    {"i4", ValueKind::kTag, 0},
     {"i5", ValueKind::kTag, 0},
 }};
 
@@ -59,7 +69,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> parse_amnezia_range(std::
   const std::size_t dash = text.find('-');
   const auto lo = parse_unsigned_decimal(text.substr(0, dash), kMaxU32);
   if (!lo) return std::nullopt;
-  if (dash == std::string_view::npos) return std::pair{static_cast<std::uint32_t>(*lo), static_cast<std::uint32_t>(*lo)};
+  if (dash == std::string_view::npos)
+    return std::pair{static_cast<std::uint32_t>(*lo), static_cast<std::uint32_t>(*lo)};
   const std::string_view rest = text.substr(dash + 1);
   if (rest.find('-') != std::string_view::npos) return std::nullopt;
   const auto hi = parse_unsigned_decimal(rest, kMaxU32);

@@ -12,12 +12,21 @@ TEST(ParseUnsignedDecimal, FormAndWidth) {
     std::optional<std::uint64_t> want;
   };
   const Case cases[] = {
-      {"443", kMaxU16, 443},          {"+443", kMaxU16, 443},      {"0065535", kMaxU16, 65535},
-      {"65536", kMaxU16, std::nullopt}, {"4294967295", kMaxU32, 4294967295u},
-      {"4294967296", kMaxU32, std::nullopt}, {"18446744073709551615", kMaxU64, UINT64_MAX},
-      {"18446744073709551616", kMaxU64, std::nullopt}, {"", kMaxU64, std::nullopt},
-      {"+", kMaxU64, std::nullopt},   {"-1", kMaxU64, std::nullopt}, {"++1", kMaxU64, std::nullopt},
-      {" 1", kMaxU64, std::nullopt},  {"1.0", kMaxU64, std::nullopt}, {"1280", 1280, 1280},
+      {"443", kMaxU16, 443},
+      {"+443", kMaxU16, 443},
+      {"0065535", kMaxU16, 65535},
+      {"65536", kMaxU16, std::nullopt},
+      {"4294967295", kMaxU32, 4294967295u},
+      {"4294967296", kMaxU32, std::nullopt},
+      {"18446744073709551615", kMaxU64, UINT64_MAX},
+      {"18446744073709551616", kMaxU64, std::nullopt},
+      {"", kMaxU64, std::nullopt},
+      {"+", kMaxU64, std::nullopt},
+      {"-1", kMaxU64, std::nullopt},
+      {"++1", kMaxU64, std::nullopt},
+      {" 1", kMaxU64, std::nullopt},
+      {"1.0", kMaxU64, std::nullopt},
+      {"1280", 1280, 1280},
       {"1281", 1280, std::nullopt},
   };
   for (const Case& c : cases) {

@@ -8,8 +8,8 @@
 
 namespace zorv::importer {
 
-// Control characters (C0, DEL, C1) and bidirectional embeddings, overrides and isolates removed, trimmed, cut to 64 scalar values, trimmed again;
-// nothing left gives absent.
+// Control characters (C0, DEL, C1) and bidirectional embeddings, overrides and isolates removed, trimmed, cut to 64
+// scalar values, trimmed again; nothing left gives absent.
 std::optional<std::string> clean_display_name(std::optional<std::string_view> name);
 
 // "host:port", or "[host]:port" when the host holds ":".

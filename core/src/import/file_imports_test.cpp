@@ -78,10 +78,18 @@ std::string mutate(std::string_view seed, std::mt19937& rng) {
   for (int i = 0; i < edits && !text.empty(); ++i) {
     const std::size_t at = rng() % text.size();
     switch (rng() % 4) {
-      case 0: text[at] = kSpecial[rng() % kSpecial.size()]; break;
-      case 1: text.erase(at, rng() % 16); break;
-      case 2: text.insert(at, text.substr(at, rng() % 64)); break;
-      default: text.insert(at, 1, kSpecial[rng() % kSpecial.size()]); break;
+      case 0:
+        text[at] = kSpecial[rng() % kSpecial.size()];
+        break;
+      case 1:
+        text.erase(at, rng() % 16);
+        break;
+      case 2:
+        text.insert(at, text.substr(at, rng() % 64));
+        break;
+      default:
+        text.insert(at, 1, kSpecial[rng() % kSpecial.size()]);
+        break;
     }
   }
   return text;

@@ -42,7 +42,9 @@ ImportResult import_hysteria2_link(const ShareLink& link);  // "hysteria2", "hy2
 
 // Whole texts: the text after the byte-order mark is dropped and white space is trimmed, with the
 // file name when the input came from a file (only read for naming and its ending).
-ImportResult import_wireguard_file(std::string_view text, std::optional<std::string_view> file_name);   // INI with [Interface]
-ImportResult import_openvpn_profile(std::string_view text, std::optional<std::string_view> file_name);  // ".ovpn" or content signs
+ImportResult import_wireguard_file(std::string_view text,
+                                   std::optional<std::string_view> file_name);  // INI with [Interface]
+ImportResult import_openvpn_profile(std::string_view text,
+                                    std::optional<std::string_view> file_name);  // ".ovpn" or content signs
 
 }  // namespace zorv::importer

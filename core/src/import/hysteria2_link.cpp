@@ -17,7 +17,7 @@ constexpr std::size_t kMaxPortEntries = 16;
 constexpr std::uint16_t kDefaultPort = 443;
 
 // "allow_insecure" is deliberately absent: this link family never used it, so it is listed.
-constexpr std::array<std::string_view, 9> kKnownKeys = {"sni",  "peer", "insecure",  "allowinsecure", "obfs",
+constexpr std::array<std::string_view, 9> kKnownKeys = {"sni",           "peer", "insecure",  "allowinsecure", "obfs",
                                                         "obfs-password", "alpn", "pinsha256", "mport"};
 constexpr std::array<std::string_view, 3> kHopIntervalKeys = {"hopinterval", "hop_interval", "hop-interval"};
 
@@ -105,8 +105,8 @@ ImportResult import_hysteria2_link(const ShareLink& link) {
   }
   if (auto valid = require_valid_host(sni, "sni"); !valid) return std::move(valid).error();
 
-  const bool insecure =
-      parse_query_flag(query_value(link.query, "insecure")) || parse_query_flag(query_value(link.query, "allowinsecure"));
+  const bool insecure = parse_query_flag(query_value(link.query, "insecure")) ||
+                        parse_query_flag(query_value(link.query, "allowinsecure"));
 
   nlohmann::json server = {{"allowInsecure", insecure},
                            {"host", link.host},
@@ -130,8 +130,7 @@ ImportResult import_hysteria2_link(const ShareLink& link) {
       {"transport", "HYSTERIA2"},
       {"user", {{"password", *link.user_info}}},
   };
-  return finish_link_import(link, PayloadTransport::kHysteria2, std::move(config), ports->main_port, known,
-                            insecure);
+  return finish_link_import(link, PayloadTransport::kHysteria2, std::move(config), ports->main_port, known, insecure);
 }
 
 }  // namespace zorv::importer

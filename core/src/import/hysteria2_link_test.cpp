@@ -6,17 +6,17 @@
 
 #include "import/config_payload.hpp"
 #include "import/handlers.hpp"
+#include "import/hysteria2_params.hpp"
 #include "import/import_config.hpp"
 #include "import/link_test_support.hpp"
-#include "import/hysteria2_params.hpp"
 
 namespace zorv::importer {
 namespace {
 
 using enum ImportErrorCode;
 
-using test_support::describe;
 using nlohmann::json;
+using test_support::describe;
 
 ImportResult import_link(std::string_view text) {
   auto link = split_share_link(text);
@@ -150,7 +150,10 @@ TEST(Hysteria2Link, HopIntervalOnlyWithSeveralPorts) {
       {"plain seconds", "1000-2000", "hopinterval=30", 30, {}},
       {"with s", "443,8443", "hop_interval=30s", 30, {}},
       {"with upper-case S", "443,8443", "hop-interval=%2030S%20", 30, {}},
-      {"first non-empty key wins", "443,8443", "hopinterval=&hop_interval=60&hop-interval=1m", 60,
+      {"first non-empty key wins",
+       "443,8443",
+       "hopinterval=&hop_interval=60&hop-interval=1m",
+       60,
        {"hop-interval", "hopinterval"}},
       {"single port leaves it unread", "443", "hopinterval=4", std::nullopt, {"hopinterval"}},
       {"no key", "443,8443", "", std::nullopt, {}},
@@ -257,8 +260,9 @@ TEST(Hysteria2Link, ReachedThroughImportConfigByEitherScheme) {
 }
 
 TEST(Hysteria2Link, TruncatedAndRandomLinksNeverCrash) {
-  const std::string link = link_with("443,1000-2000", "mport=3000&hopinterval=10&obfs=salamander&obfs-password=x"
-                                                      "&upmbps=10&sni=a.example#n");
+  const std::string link = link_with("443,1000-2000",
+                                     "mport=3000&hopinterval=10&obfs=salamander&obfs-password=x"
+                                     "&upmbps=10&sni=a.example#n");
   test_support::feed_prefixes_and_random_tails(link, "hy2:/@?#=&%-,.09sS+", 41, import_link);
 }
 

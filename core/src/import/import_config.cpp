@@ -115,15 +115,24 @@ ImportResult import_config(std::string_view text, std::optional<std::string_view
 
   const std::string_view input = classified->input;
   switch (classified->route) {
-    case ImportRoute::kWireguardFile: return import_wireguard_file(input, file_name);
-    case ImportRoute::kOpenvpnProfile: return import_openvpn_profile(input, file_name);
-    case ImportRoute::kShadowsocksLink: return import_shadowsocks_link(input);
-    case ImportRoute::kVmessLink: return import_vmess_link(input);
-    case ImportRoute::kAmneziaLink: return import_amnezia_link(input);
-    case ImportRoute::kVlessLink: return split_then(input, import_vless_link);
-    case ImportRoute::kTrojanLink: return split_then(input, import_trojan_link);
-    case ImportRoute::kTuicLink: return split_then(input, import_tuic_link);
-    case ImportRoute::kHysteria2Link: return split_then(input, import_hysteria2_link);
+    case ImportRoute::kWireguardFile:
+      return import_wireguard_file(input, file_name);
+    case ImportRoute::kOpenvpnProfile:
+      return import_openvpn_profile(input, file_name);
+    case ImportRoute::kShadowsocksLink:
+      return import_shadowsocks_link(input);
+    case ImportRoute::kVmessLink:
+      return import_vmess_link(input);
+    case ImportRoute::kAmneziaLink:
+      return import_amnezia_link(input);
+    case ImportRoute::kVlessLink:
+      return split_then(input, import_vless_link);
+    case ImportRoute::kTrojanLink:
+      return split_then(input, import_trojan_link);
+    case ImportRoute::kTuicLink:
+      return split_then(input, import_tuic_link);
+    case ImportRoute::kHysteria2Link:
+      return split_then(input, import_hysteria2_link);
   }
   return import_error(UNRECOGNIZED_FORMAT);
 }

@@ -35,8 +35,7 @@ struct ClassifiedInput {
 
 // The classification half of import_config: size, byte-order mark, trim, file signs, one entry,
 // scheme. Refusals (EMPTY, TOO_LARGE, MULTIPLE_ENTRIES, ...) come from here.
-ImportResultOf<ClassifiedInput> classify_import_input(std::string_view text,
-                                                      std::optional<std::string_view> file_name);
+ImportResultOf<ClassifiedInput> classify_import_input(std::string_view text, std::optional<std::string_view> file_name);
 
 // Pure and re-entrant; never throws. The file name is only used for its ending and for naming.
 ImportResult import_config(std::string_view text, std::optional<std::string_view> file_name = std::nullopt);

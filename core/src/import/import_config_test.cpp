@@ -40,8 +40,7 @@ TEST(ClassifyImportInput, RoutesByFileSignsThenScheme) {
       {"tuic", "tuic://u:p@h:1", std::nullopt, ImportRoute::kTuicLink},
       {"ini wins over openvpn signs", "remote a 1\n[Interface]\nclient", std::nullopt, ImportRoute::kWireguardFile},
       {"ini heading in any case", "  [iNtErFaCe]  \nPrivateKey = x", std::nullopt, ImportRoute::kWireguardFile},
-      {"ovpn name in any case wins over content", std::string(kVless), "Profile.OVPN",
-       ImportRoute::kOpenvpnProfile},
+      {"ovpn name in any case wins over content", std::string(kVless), "Profile.OVPN", ImportRoute::kOpenvpnProfile},
       {"client line", "dev tun\nCLIENT\n", std::nullopt, ImportRoute::kOpenvpnProfile},
       {"ca tag", "<CA>\n-----BEGIN\n", std::nullopt, ImportRoute::kOpenvpnProfile},
       {"remote with a space", "Remote vpn.example.com 1194", std::nullopt, ImportRoute::kOpenvpnProfile},
@@ -151,8 +150,8 @@ TEST(ImportConfig, IllFormedUtf8IsMalformedWithoutDetail) {
 }
 
 TEST(ImportConfig, SplitFailureIsTheResultForSplitSchemes) {
-  for (const char* link : {"vless://a b@example.com:443", "TROJAN://p@exa mple.com:1", "tuic://u@h:0",
-                           "hy2://p@[::1", "hysteria2://p@:1"}) {
+  for (const char* link : {"vless://a b@example.com:443", "TROJAN://p@exa mple.com:1", "tuic://u@h:0", "hy2://p@[::1",
+                           "hysteria2://p@:1"}) {
     SCOPED_TRACE(link);
     const ImportResult got = import_config(link);
     ASSERT_FALSE(got.ok());

@@ -5,13 +5,27 @@
 namespace zorv::importer {
 namespace {
 
-constexpr std::array<std::string_view, 10> kCodeNames = {
-    "EMPTY",          "TOO_LARGE",          "UNRECOGNIZED_FORMAT", "MULTIPLE_ENTRIES", "SUBSCRIPTION_NOT_SUPPORTED",
-    "UNSUPPORTED_PROTOCOL", "UNSUPPORTED_OPTION", "MISSING_FIELD",  "INVALID_VALUE",    "MALFORMED"};
+constexpr std::array<std::string_view, 10> kCodeNames = {"EMPTY",
+                                                         "TOO_LARGE",
+                                                         "UNRECOGNIZED_FORMAT",
+                                                         "MULTIPLE_ENTRIES",
+                                                         "SUBSCRIPTION_NOT_SUPPORTED",
+                                                         "UNSUPPORTED_PROTOCOL",
+                                                         "UNSUPPORTED_OPTION",
+                                                         "MISSING_FIELD",
+                                                         "INVALID_VALUE",
+                                                         "MALFORMED"};
 
-constexpr std::array<std::string_view, 10> kKindNames = {
-    "Empty",          "TooLarge",          "UnrecognizedFormat", "MultipleEntries", "SubscriptionNotSupported",
-    "UnsupportedProtocol", "UnsupportedOption", "MissingField",  "InvalidValue",    "Malformed"};
+constexpr std::array<std::string_view, 10> kKindNames = {"Empty",
+                                                         "TooLarge",
+                                                         "UnrecognizedFormat",
+                                                         "MultipleEntries",
+                                                         "SubscriptionNotSupported",
+                                                         "UnsupportedProtocol",
+                                                         "UnsupportedOption",
+                                                         "MissingField",
+                                                         "InvalidValue",
+                                                         "Malformed"};
 
 std::size_t index_of(ImportErrorCode code) {
   const auto i = static_cast<std::size_t>(code);

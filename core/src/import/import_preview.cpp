@@ -36,15 +36,24 @@ nlohmann::ordered_json import_preview_page_json(const ImportPreview& preview) {
 
 std::string_view base_display_name(PayloadTransport transport) {
   switch (transport) {
-    case PayloadTransport::kWg: return "WireGuard";
-    case PayloadTransport::kXray: return "VLESS Reality";
-    case PayloadTransport::kVmess: return "VMess";
-    case PayloadTransport::kTrojan: return "Trojan";
-    case PayloadTransport::kHysteria2: return "Hysteria2";
-    case PayloadTransport::kTuic: return "TUIC";
-    case PayloadTransport::kShadowsocks: return "Shadowsocks";
-    case PayloadTransport::kAmneziawg: return "AmneziaWG";
-    case PayloadTransport::kOpenvpn: return "OpenVPN";
+    case PayloadTransport::kWg:
+      return "WireGuard";
+    case PayloadTransport::kXray:
+      return "VLESS Reality";
+    case PayloadTransport::kVmess:
+      return "VMess";
+    case PayloadTransport::kTrojan:
+      return "Trojan";
+    case PayloadTransport::kHysteria2:
+      return "Hysteria2";
+    case PayloadTransport::kTuic:
+      return "TUIC";
+    case PayloadTransport::kShadowsocks:
+      return "Shadowsocks";
+    case PayloadTransport::kAmneziawg:
+      return "AmneziaWG";
+    case PayloadTransport::kOpenvpn:
+      return "OpenVPN";
   }
   return "";
 }
@@ -86,8 +95,8 @@ ImportPreview build_import_preview(PayloadTransport transport, nlohmann::json co
 namespace {
 
 template <class Known>
-ImportPreview finish_with(const ShareLink& link, PayloadTransport transport, nlohmann::json config,
-                          std::uint16_t port, const Known& known, bool insecure_tls) {
+ImportPreview finish_with(const ShareLink& link, PayloadTransport transport, nlohmann::json config, std::uint16_t port,
+                          const Known& known, bool insecure_tls) {
   std::vector<std::string> ignored;
   for (const auto& [key, value] : link.query) {
     if (!known.contains(key)) ignored.push_back(key);

@@ -62,13 +62,13 @@ TEST(FinishLinkImport, NameLabelAndIgnoredParameters) {
   EXPECT_EQ(preview.transport, PayloadTransport::kTrojan);
   EXPECT_EQ(config_payload_text(preview.payload), R"({"config":{"network":"tcp"},"transport":"TROJAN"})");
 
-  const ImportPreview blank_fragment =
-      finish_link_import(share_link_with("2001:db8::1", "\x01\t \n"), PayloadTransport::kTrojan, json::object(), 8443, KnownKeys{}, false);
+  const ImportPreview blank_fragment = finish_link_import(
+      share_link_with("2001:db8::1", "\x01\t \n"), PayloadTransport::kTrojan, json::object(), 8443, KnownKeys{}, false);
   EXPECT_EQ(blank_fragment.suggested_name, "Trojan 2001:db8::1");
   EXPECT_EQ(blank_fragment.endpoint_label, "[2001:db8::1]:8443");
 
-  const ImportPreview named =
-      finish_link_import(share_link_with("h.example", " My\x7F node "), PayloadTransport::kTuic, json::object(), 1, KnownKeys{}, false);
+  const ImportPreview named = finish_link_import(share_link_with("h.example", " My\x7F node "), PayloadTransport::kTuic,
+                                                 json::object(), 1, KnownKeys{}, false);
   EXPECT_EQ(named.suggested_name, "My node");
 }
 
@@ -87,12 +87,26 @@ TEST(ImportErrorPageJson, CodeNameAndDetailOrNull) {
 }
 
 TEST(ImportErrorNames, UpperCaseAndKindNamesInValueOrder) {
-  const char* upper[] = {"EMPTY",         "TOO_LARGE",        "UNRECOGNIZED_FORMAT", "MULTIPLE_ENTRIES",
-                         "SUBSCRIPTION_NOT_SUPPORTED", "UNSUPPORTED_PROTOCOL", "UNSUPPORTED_OPTION",
-                         "MISSING_FIELD", "INVALID_VALUE",    "MALFORMED"};
-  const char* kind[] = {"Empty",        "TooLarge",     "UnrecognizedFormat", "MultipleEntries",
-                        "SubscriptionNotSupported", "UnsupportedProtocol", "UnsupportedOption",
-                        "MissingField", "InvalidValue", "Malformed"};
+  const char* upper[] = {"EMPTY",
+                         "TOO_LARGE",
+                         "UNRECOGNIZED_FORMAT",
+                         "MULTIPLE_ENTRIES",
+                         "SUBSCRIPTION_NOT_SUPPORTED",
+                         "UNSUPPORTED_PROTOCOL",
+                         "UNSUPPORTED_OPTION",
+                         "MISSING_FIELD",
+                         "INVALID_VALUE",
+                         "MALFORMED"};
+  const char* kind[] = {"Empty",
+                        "TooLarge",
+                        "UnrecognizedFormat",
+                        "MultipleEntries",
+                        "SubscriptionNotSupported",
+                        "UnsupportedProtocol",
+                        "UnsupportedOption",
+                        "MissingField",
+                        "InvalidValue",
+                        "Malformed"};
   for (int i = 0; i < 10; ++i) {
     const auto code = static_cast<ImportErrorCode>(i);
     EXPECT_EQ(import_error_code_name(code), upper[i]);

@@ -41,9 +41,15 @@ TEST(ImportRobustness, RandomByteMutations) {
         const std::size_t at = random() % (mutated.size() + 1);
         const char c = alphabet[random() % alphabet.size()];
         switch (random() % 3) {
-          case 0: mutated.insert(mutated.begin() + static_cast<std::ptrdiff_t>(at), c); break;
-          case 1: if (at < mutated.size()) mutated.erase(at, 1); break;
-          default: if (at < mutated.size()) mutated[at] = c; break;
+          case 0:
+            mutated.insert(mutated.begin() + static_cast<std::ptrdiff_t>(at), c);
+            break;
+          case 1:
+            if (at < mutated.size()) mutated.erase(at, 1);
+            break;
+          default:
+            if (at < mutated.size()) mutated[at] = c;
+            break;
         }
       }
       SCOPED_TRACE(mutated);
@@ -53,10 +59,10 @@ TEST(ImportRobustness, RandomByteMutations) {
 }
 
 TEST(ImportRobustness, BadEscapesAndEncodings) {
-  for (const char* text : {"vless://%ZZ@h.example:1", "trojan://p@h.example:1#%", "trojan://p@h.example:1?%=%",
-                           "trojan://p@h.example:1?a=%C0%AF", "trojan://p@h.example:1#%ED%A0%80",
-                           "vless://\xC0\xAF@h.example:1", "trojan://p@h.example:1#\xF5\x80\x80\x80",
-                           "trojan://p@h.example:1?sni=%00", "trojan://%00@h.example:1"}) {
+  for (const char* text :
+       {"vless://%ZZ@h.example:1", "trojan://p@h.example:1#%", "trojan://p@h.example:1?%=%",
+        "trojan://p@h.example:1?a=%C0%AF", "trojan://p@h.example:1#%ED%A0%80", "vless://\xC0\xAF@h.example:1",
+        "trojan://p@h.example:1#\xF5\x80\x80\x80", "trojan://p@h.example:1?sni=%00", "trojan://%00@h.example:1"}) {
     SCOPED_TRACE(text);
     expect_well_formed(import_config(text));
   }

@@ -50,8 +50,7 @@ TEST(IniLookups, SingleAndListValues) {
                             {"mtu", "1420"},
                             {"dns", ""},
                             {"privatekey", "x"}}};
-  EXPECT_EQ(ini_list_value(section, "address"),
-            (std::vector<std::string>{"10.0.0.2/32", "fd00::2/128", "10.0.0.3"}));
+  EXPECT_EQ(ini_list_value(section, "address"), (std::vector<std::string>{"10.0.0.2/32", "fd00::2/128", "10.0.0.3"}));
   EXPECT_TRUE(ini_list_value(section, "dns").empty());
   EXPECT_EQ(*ini_single_value(section, "mtu"), "1420");
   EXPECT_EQ(*ini_single_value(section, "endpoint"), std::nullopt);

@@ -17,14 +17,28 @@ TEST(IsValidHost, Table) {
     bool want;
   };
   const Case cases[] = {
-      {"1.2.3.4", true},         {"255.255.255.255", true}, {"0.0.0.0", true},
-      {"example.com", true},     {"example.com.", true},    {"_srv.ex-ample.com", true},
-      {"::1", true},             {"2001:db8::1", true},     {"::ffff:1.2.3.4", true},
-      {"localhost", true},       {"999.1.1.1", true},  // all-digit labels are a valid name
-      {"", false},               {".", false},              {"example..com", false},
-      {"-example.com", false},   {"exa mple.com", false},   {"example.com..", false},
-      {":", false},              {"[::1]", false},          {"bücher.de", false},
-      {"a:b", false},            {"g::1", false},
+      {"1.2.3.4", true},
+      {"255.255.255.255", true},
+      {"0.0.0.0", true},
+      {"example.com", true},
+      {"example.com.", true},
+      {"_srv.ex-ample.com", true},
+      {"::1", true},
+      {"2001:db8::1", true},
+      {"::ffff:1.2.3.4", true},
+      {"localhost", true},
+      {"999.1.1.1", true},  // all-digit labels are a valid name
+      {"", false},
+      {".", false},
+      {"example..com", false},
+      {"-example.com", false},
+      {"exa mple.com", false},
+      {"example.com..", false},
+      {":", false},
+      {"[::1]", false},
+      {"bücher.de", false},
+      {"a:b", false},
+      {"g::1", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -96,7 +110,10 @@ TEST(CleanDisplayName, ControlsRemovedTrimmedCut) {
   std::string accented;
   for (int i = 0; i < 63; ++i) accented += "\xC3\xA9";
   EXPECT_EQ(clean_display_name(accented + " tail"), accented);
-  EXPECT_EQ(clean_display_name("\xFF" "abc"), "\xEF\xBF\xBD" "abc");
+  EXPECT_EQ(clean_display_name("\xFF"
+                               "abc"),
+            "\xEF\xBF\xBD"
+            "abc");
 }
 
 // Names come from third parties: an override would show "pay<RLO>gpj.exe<PDF>" as "payexe.jpg".

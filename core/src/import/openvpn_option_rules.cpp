@@ -152,8 +152,10 @@ Status fragment(ProfileState& s, const OpenVpnDirective& d) {
 Status reneg_sec(ProfileState& s, const OpenVpnDirective& d) {
   const auto seconds = first_arg_number(d, kMaxU64);
   if (!seconds) return invalid_value(d.name);
-  if (*seconds == 0) s.options["renegotiate_disabled"] = true;
-  else s.options["renegotiate_interval"] = duration_text(*seconds);
+  if (*seconds == 0)
+    s.options["renegotiate_disabled"] = true;
+  else
+    s.options["renegotiate_interval"] = duration_text(*seconds);
   return {};
 }
 

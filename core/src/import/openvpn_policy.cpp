@@ -136,26 +136,62 @@ Result<void, ReaderError> compress(ProfileState& state, const OpenVpnDirective& 
   return {};
 }
 
-constexpr std::string_view kRefused[] = {"mode",       "secret",      "pkcs12",           "server",
-                                         "http-proxy", "tls-server",  "socks-proxy",      "static-challenge",
-                                         "http-proxy-option"};
+constexpr std::string_view kRefused[] = {"mode",        "secret",           "pkcs12",
+                                         "server",      "http-proxy",       "tls-server",
+                                         "socks-proxy", "static-challenge", "http-proxy-option"};
 
-constexpr std::string_view kScriptHooks[] = {"up",          "down",          "route-up",
-                                             "ipchange",    "route-pre-down", "tls-verify",
-                                             "learn-address", "script-security", "auth-user-pass-verify",
-                                             "client-connect", "client-disconnect"};
+constexpr std::string_view kScriptHooks[] = {"up",
+                                             "down",
+                                             "route-up",
+                                             "ipchange",
+                                             "route-pre-down",
+                                             "tls-verify",
+                                             "learn-address",
+                                             "script-security",
+                                             "auth-user-pass-verify",
+                                             "client-connect",
+                                             "client-disconnect"};
 
-constexpr std::string_view kNoEffect[] = {
-    "client",          "tls-client",        "pull",                   "nobind",
-    "persist-key",     "persist-tun",       "persist-remote-ip",      "resolv-retry",
-    "verb",            "mute",              "mute-replay-warnings",   "auth-nocache",
-    "float",           "block-outside-dns", "dhcp-option",            "sndbuf",
-    "rcvbuf",          "route-method",      "route-delay",            "connect-retry",
-    "connect-retry-max", "connect-timeout", "server-poll-timeout",    "redirect-gateway",
-    "register-dns",    "push-peer-info",    "tun-ipv6",               "dev-node",
-    "windows-driver",  "route-metric",      "setenv",                 "setenv-opt",
-    "ignore-unknown-option", "auth-token-user", "machine-readable-output", "remote-random-hostname",
-    "allow-pull-fqdn", "pull-filter",       "tls-exit",               "connect-freq"};
+constexpr std::string_view kNoEffect[] = {"client",
+                                          "tls-client",
+                                          "pull",
+                                          "nobind",
+                                          "persist-key",
+                                          "persist-tun",
+                                          "persist-remote-ip",
+                                          "resolv-retry",
+                                          "verb",
+                                          "mute",
+                                          "mute-replay-warnings",
+                                          "auth-nocache",
+                                          "float",
+                                          "block-outside-dns",
+                                          "dhcp-option",
+                                          "sndbuf",
+                                          "rcvbuf",
+                                          "route-method",
+                                          "route-delay",
+                                          "connect-retry",
+                                          "connect-retry-max",
+                                          "connect-timeout",
+                                          "server-poll-timeout",
+                                          "redirect-gateway",
+                                          "register-dns",
+                                          "push-peer-info",
+                                          "tun-ipv6",
+                                          "dev-node",
+                                          "windows-driver",
+                                          "route-metric",
+                                          "setenv",
+                                          "setenv-opt",
+                                          "ignore-unknown-option",
+                                          "auth-token-user",
+                                          "machine-readable-output",
+                                          "remote-random-hostname",
+                                          "allow-pull-fqdn",
+                                          "pull-filter",
+                                          "tls-exit",
+                                          "connect-freq"};
 
 using RuleTable = std::unordered_map<std::string_view, Handler>;
 

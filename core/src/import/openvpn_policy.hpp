@@ -17,7 +17,7 @@
 namespace zorv::importer {
 
 struct OpenVpnRemote {
-  std::string host;                  // as written
+  std::string host;                   // as written
   std::optional<std::uint16_t> port;  // 1 to 65535
   std::optional<std::string> proto;   // a mapped protocol name ("udp", "tcp4", ...)
 };

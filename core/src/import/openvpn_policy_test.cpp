@@ -21,22 +21,31 @@ TEST(ApplyOpenVpnDirective, EndpointOptions) {
   };
   const Case cases[] = {
       {"no effect", "client\nverb 3\nnobind\ndhcp-option DNS 1.1.1.1", "{}", "{}"},
-      {"switches", "remote-random x\nroute-nopull\nblock-ipv6", R"({"block_ipv6":true,"remote_random":true,"route_no_pull":true})", "{}"},
-      {"enumerations lower-cased", "auth-retry NoInteract\ntopology SUBNET\nremote-cert-tls Server\ntls-cert-profile insecure",
+      {"switches", "remote-random x\nroute-nopull\nblock-ipv6",
+       R"({"block_ipv6":true,"remote_random":true,"route_no_pull":true})", "{}"},
+      {"enumerations lower-cased",
+       "auth-retry NoInteract\ntopology SUBNET\nremote-cert-tls Server\ntls-cert-profile insecure",
        R"({"auth_retry":"nointeract","topology":"subnet"})",
        R"({"certificate_profile":"insecure","remote_certificate_tls":"server"})"},
       {"later directive replaces", "topology p2p\ntopology net30", R"({"topology":"net30"})", "{}"},
-      {"ciphers upper-cased, empty pieces kept", "data-ciphers aes-256-gcm::CHACHA20-POLY1305\ncipher aes-128-cbc\nauth sha256",
-       R"({"auth":"SHA256","data_ciphers":["AES-256-GCM","","CHACHA20-POLY1305"],"data_ciphers_fallback":"AES-128-CBC"})", "{}"},
+      {"ciphers upper-cased, empty pieces kept",
+       "data-ciphers aes-256-gcm::CHACHA20-POLY1305\ncipher aes-128-cbc\nauth sha256",
+       R"({"auth":"SHA256","data_ciphers":["AES-256-GCM","","CHACHA20-POLY1305"],"data_ciphers_fallback":"AES-128-CBC"})",
+       "{}"},
       {"ncp-ciphers alias", "ncp-ciphers a:b", R"({"data_ciphers":["A","B"]})", "{}"},
-      {"tls texts as written", "tls-cipher Tls-Ecdhe\ntls-groups X25519\nremote-cert-eku \"TLS Web Server\"\ntls-version-min 1.2\ntls-version-max 1.3",
-       "{}", R"({"cipher":"Tls-Ecdhe","groups":"X25519","remote_certificate_eku":"TLS Web Server","version_max":"1.3","version_min":"1.2"})"},
+      {"tls texts as written",
+       "tls-cipher Tls-Ecdhe\ntls-groups X25519\nremote-cert-eku \"TLS Web Server\"\ntls-version-min "
+       "1.2\ntls-version-max 1.3",
+       "{}",
+       R"({"cipher":"Tls-Ecdhe","groups":"X25519","remote_certificate_eku":"TLS Web Server","version_max":"1.3","version_min":"1.2"})"},
       {"x509 name default type", "verify-x509-name vpn.example.com", "{}",
        R"({"server_name":"vpn.example.com","server_name_type":"subject"})"},
-      {"x509 name prefix", "verify-x509-name vpn NAME-PREFIX", "{}", R"({"server_name":"vpn","server_name_type":"name-prefix"})"},
+      {"x509 name prefix", "verify-x509-name vpn NAME-PREFIX", "{}",
+       R"({"server_name":"vpn","server_name_type":"name-prefix"})"},
       {"key usage list with empty", "remote-cert-ku a0 \"\"", "{}", R"({"remote_certificate_ku":["a0",""]})"},
       {"fingerprints",
-       "peer-fingerprint AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89,"
+       "peer-fingerprint "
+       "AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89,"
        "0000000000000000000000000000000000000000000000000000000000000000",
        "{}",
        R"({"peer_fingerprint":["abcdef0123456789abcdef0123456789abcdef0123456789abcdef0123456789","0000000000000000000000000000000000000000000000000000000000000000"]})"},
@@ -46,7 +55,8 @@ TEST(ApplyOpenVpnDirective, EndpointOptions) {
       {"renegotiation", "reneg-sec 0\nreneg-bytes 18446744073709551615\nreneg-pkts +5",
        R"({"renegotiate_bytes":18446744073709551615,"renegotiate_disabled":true,"renegotiate_packets":5})", "{}"},
       {"durations", "reneg-sec 3600\nping 10\nping-restart 60\nhand-window 30\ntls-timeout 2",
-       R"({"handshake_window":"30s","ping_interval":"10s","ping_restart":"60s","renegotiate_interval":"3600s","tls_timeout":"2s"})", "{}"},
+       R"({"handshake_window":"30s","ping_interval":"10s","ping_restart":"60s","renegotiate_interval":"3600s","tls_timeout":"2s"})",
+       "{}"},
       {"keepalive", "keepalive 10 60", R"({"ping_interval":"10s","ping_restart":"60s"})", "{}"},
       {"mssfix alone", "mssfix", R"({"mss_fix":1492})", "{}"},
       {"mssfix unreadable", "mssfix big", R"({"mss_fix":1492})", "{}"},
@@ -59,7 +69,8 @@ TEST(ApplyOpenVpnDirective, EndpointOptions) {
       {"comp-lzo alone", "comp-lzo", R"({"compression_lzo":"adaptive"})", "{}"},
       {"compress alone", "compress", R"({"compression":"stub"})", "{}"},
       {"compress lzo", "compress LZO", R"({"compression_lzo":"yes"})", "{}"},
-      {"compress lz4-v2", "compress lz4-v2\nallow-compression asym", R"({"allow_compression":"asym","compression":"lz4-v2"})", "{}"},
+      {"compress lz4-v2", "compress lz4-v2\nallow-compression asym",
+       R"({"allow_compression":"asym","compression":"lz4-v2"})", "{}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -37,8 +37,8 @@ ImportResultOf<std::optional<std::string>> read_pem_block(const InlineBlocks& bl
 std::vector<ResolvedRemote> resolve_remotes(const ProfileState& state) {
   std::vector<ResolvedRemote> resolved;
   for (const OpenVpnRemote& remote : state.remotes) {
-    resolved.push_back({remote.host, remote.port.value_or(state.default_port),
-                        remote.proto ? remote.proto : state.global_proto});
+    resolved.push_back(
+        {remote.host, remote.port.value_or(state.default_port), remote.proto ? remote.proto : state.global_proto});
   }
   return resolved;
 }

@@ -9,13 +9,15 @@ using Json = nlohmann::json;
 using C = ImportErrorCode;
 
 std::string block(std::string_view name, std::string_view body = "") {
-  const std::string text = body.empty() ? "-----BEGIN X-----\nMIIB" + std::string(name) + "\n-----END X-----" : std::string(body);
+  const std::string text =
+      body.empty() ? "-----BEGIN X-----\nMIIB" + std::string(name) + "\n-----END X-----" : std::string(body);
   return "<" + std::string(name) + ">\n" + text + "\n</" + std::string(name) + ">\n";
 }
 
-const std::string kClientProfile = "client\ndev tun\nproto udp\nremote vpn.example.com 1194\nnobind\n"
-                                   "remote-cert-tls server\nkey-direction 1\n" +
-                                   block("ca") + block("cert") + block("key") + block("tls-auth");
+const std::string kClientProfile =
+    "client\ndev tun\nproto udp\nremote vpn.example.com 1194\nnobind\n"
+    "remote-cert-tls server\nkey-direction 1\n" +
+    block("ca") + block("cert") + block("key") + block("tls-auth");
 
 TEST(ImportOpenvpnProfile, ClientProfileWithBlocks) {
   auto preview = import_openvpn_profile(kClientProfile, "profiles/office.ovpn");
@@ -27,25 +29,24 @@ TEST(ImportOpenvpnProfile, ClientProfileWithBlocks) {
   EXPECT_FALSE(preview->requires_credentials);
   EXPECT_FALSE(preview->insecure_tls);
   EXPECT_TRUE(preview->ignored_parameters.empty());
-  const Json expected = {
-      {"transport", "OPENVPN"},
-      {"config",
-       {{"transport", "OPENVPN"},
-        {"protocol", "openvpn"},
-        {"server", {{"host", "vpn.example.com"}, {"port", 1194}, {"ipv6Ready", false}}},
-        {"endpoint",
-         {{"server", "vpn.example.com"},
-          {"server_port", 1194},
-          {"network", "udp"},
-          {"tls",
-           {{"certificate", "-----BEGIN X-----\nMIIBca\n-----END X-----"},
-            {"client_certificate", "-----BEGIN X-----\nMIIBcert\n-----END X-----"},
-            {"client_key", "-----BEGIN X-----\nMIIBkey\n-----END X-----"},
-            {"remote_certificate_tls", "server"},
-            {"control_wrap",
-             {{"type", "tls_auth"},
-              {"key", "-----BEGIN X-----\nMIIBtls-auth\n-----END X-----"},
-              {"direction", "client"}}}}}}}}}};
+  const Json expected = {{"transport", "OPENVPN"},
+                         {"config",
+                          {{"transport", "OPENVPN"},
+                           {"protocol", "openvpn"},
+                           {"server", {{"host", "vpn.example.com"}, {"port", 1194}, {"ipv6Ready", false}}},
+                           {"endpoint",
+                            {{"server", "vpn.example.com"},
+                             {"server_port", 1194},
+                             {"network", "udp"},
+                             {"tls",
+                              {{"certificate", "-----BEGIN X-----\nMIIBca\n-----END X-----"},
+                               {"client_certificate", "-----BEGIN X-----\nMIIBcert\n-----END X-----"},
+                               {"client_key", "-----BEGIN X-----\nMIIBkey\n-----END X-----"},
+                               {"remote_certificate_tls", "server"},
+                               {"control_wrap",
+                                {{"type", "tls_auth"},
+                                 {"key", "-----BEGIN X-----\nMIIBtls-auth\n-----END X-----"},
+                                 {"direction", "client"}}}}}}}}}};
   EXPECT_EQ(preview->payload, expected);
 }
 
@@ -69,8 +70,8 @@ TEST(ImportOpenvpnProfile, RemotesPortsAndNames) {
        R"({"servers":[{"server":"a.example.com","server_port":1},{"server":"b.example.com","server_port":1194}]})"},
       {"remote's own protocol", "remote vpn.example.com 443 TCP-CLIENT\n" + trust, "dir/My VPN.OVPN",
        "vpn.example.com:443", "My VPN", R"({"network":"tcp","server":"vpn.example.com","server_port":443})"},
-      {"port anywhere, ipv6 host", "remote 2001:db8::1\n" + trust + "rport 443\n", std::nullopt,
-       "[2001:db8::1]:443", "OpenVPN 2001:db8::1", R"({"server":"2001:db8::1","server_port":443})"},
+      {"port anywhere, ipv6 host", "remote 2001:db8::1\n" + trust + "rport 443\n", std::nullopt, "[2001:db8::1]:443",
+       "OpenVPN 2001:db8::1", R"({"server":"2001:db8::1","server_port":443})"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -99,16 +100,23 @@ TEST(ImportOpenvpnProfile, CredentialsTrustAndWrapping) {
   };
   const Case cases[] = {
       {"credentials directive only", remote + block("ca") + "auth-user-pass\n", true, "/config/endpoint/username", ""},
-      {"inline credentials win over the directive", remote + block("ca") + "auth-user-pass creds.txt\n" +
-           block("auth-user-pass", "alice\ns3cret\nextra"), false, "/config/endpoint/password", R"("s3cret")"},
+      {"inline credentials win over the directive",
+       remote + block("ca") + "auth-user-pass creds.txt\n" + block("auth-user-pass", "alice\ns3cret\nextra"), false,
+       "/config/endpoint/password", R"("s3cret")"},
       {"fingerprint is enough trust", remote + fingerprint + block("cert") + block("key"), false,
-       "/config/endpoint/tls/peer_fingerprint", R"(["aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"])"},
-      {"key-direction gives the tls-auth direction", remote + block("ca") + "auth-user-pass\nkey-direction 0\ntls-auth\n" +
-           block("tls-auth"), true, "/config/endpoint/tls/control_wrap/direction", R"("server")"},
-      {"tls-crypt never carries a direction", remote + block("ca") + "auth-user-pass\nkey-direction 0\n" +
-           block("tls-crypt"), true, "/config/endpoint/tls/control_wrap", R"({"key":"-----BEGIN X-----\nMIIBtls-crypt\n-----END X-----","type":"tls_crypt"})"},
-      {"eku replaces remote-cert-tls", remote + block("ca") + "auth-user-pass\nremote-cert-tls server\nremote-cert-eku x\n",
-       true, "/config/endpoint/tls", R"({"certificate":"-----BEGIN X-----\nMIIBca\n-----END X-----","remote_certificate_eku":"x"})"},
+       "/config/endpoint/tls/peer_fingerprint",
+       R"(["aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"])"},
+      {"key-direction gives the tls-auth direction",
+       remote + block("ca") + "auth-user-pass\nkey-direction 0\ntls-auth\n" + block("tls-auth"), true,
+       "/config/endpoint/tls/control_wrap/direction", R"("server")"},
+      {"tls-crypt never carries a direction",
+       remote + block("ca") + "auth-user-pass\nkey-direction 0\n" + block("tls-crypt"), true,
+       "/config/endpoint/tls/control_wrap",
+       R"({"key":"-----BEGIN X-----\nMIIBtls-crypt\n-----END X-----","type":"tls_crypt"})"},
+      {"eku replaces remote-cert-tls",
+       remote + block("ca") + "auth-user-pass\nremote-cert-tls server\nremote-cert-eku x\n", true,
+       "/config/endpoint/tls",
+       R"({"certificate":"-----BEGIN X-----\nMIIBca\n-----END X-----","remote_certificate_eku":"x"})"},
       {"compression allows asym", remote + block("ca") + "auth-user-pass\ncomp-lzo\n", true,
        "/config/endpoint/allow_compression", R"("asym")"},
       {"comp-lzo no adds nothing", remote + block("ca") + "auth-user-pass\ncomp-lzo no\ncompress stub\n", true,
@@ -132,10 +140,10 @@ TEST(ImportOpenvpnProfile, CredentialsTrustAndWrapping) {
 }
 
 TEST(ImportOpenvpnProfile, IgnoredParameters) {
-  auto preview = import_openvpn_profile(
-      "remote vpn.example.com\nup /etc/up.sh\nfancy-option 1\ndown x\nfancy-option 2\n" + block("ca") +
-          "auth-user-pass\n",
-      std::nullopt);
+  auto preview =
+      import_openvpn_profile("remote vpn.example.com\nup /etc/up.sh\nfancy-option 1\ndown x\nfancy-option 2\n" +
+                                 block("ca") + "auth-user-pass\n",
+                             std::nullopt);
   ASSERT_TRUE(preview);
   EXPECT_EQ(preview->ignored_parameters, (std::vector<std::string>{"fancy-option", "scripts"}));
 }
@@ -154,7 +162,8 @@ TEST(ImportOpenvpnProfile, Refusals) {
       {"server side proto", "proto tcp-server\n" + remote, import_error(C::UNSUPPORTED_OPTION, "proto tcp-server")},
       {"unclosed ca", remote + "<ca>\n-----BEGIN X-----", import_error(C::MALFORMED, "<ca>")},
       {"syntax error after a bad directive", "dev tap\n" + remote + "up \"x", import_error(C::MALFORMED)},
-      {"no remote before any block check", "client\n" + block("ca", "garbage"), import_error(C::MISSING_FIELD, "remote")},
+      {"no remote before any block check", "client\n" + block("ca", "garbage"),
+       import_error(C::MISSING_FIELD, "remote")},
       {"no trust", remote + block("cert") + block("key"), import_error(C::MISSING_FIELD, "<ca>")},
       {"ca without PEM", remote + block("ca", "garbage"), import_error(C::INVALID_VALUE, "<ca>")},
       {"cert without PEM", remote + ca + block("cert", "xx") + block("key"), import_error(C::INVALID_VALUE, "<cert>")},

@@ -25,9 +25,12 @@ bool is_inline_block_name(std::string_view name) {
 std::size_t scalar_length(std::string_view s, std::size_t pos) {
   const auto lead = static_cast<std::uint8_t>(s[pos]);
   std::size_t length = 1;
-  if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-  else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-  else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+  if (lead >= 0xC2 && lead <= 0xDF)
+    length = 2;
+  else if (lead >= 0xE0 && lead <= 0xEF)
+    length = 3;
+  else if (lead >= 0xF0 && lead <= 0xF4)
+    length = 4;
   if (length == 1 || pos + length > s.size() || !text::is_valid_utf8(s.substr(pos, length))) return 1;
   return length;
 }
@@ -45,8 +48,10 @@ bool is_plain_ascii(char c) {
 }
 
 void append_scalar(std::string& token, std::string_view scalar) {
-  if (scalar.size() == 1) token.push_back(scalar[0]);
-  else token.append(scalar);
+  if (scalar.size() == 1)
+    token.push_back(scalar[0]);
+  else
+    token.append(scalar);
 }
 
 }  // namespace
@@ -75,8 +80,10 @@ Result<std::vector<std::string>, ReaderError> tokenize_profile_line(std::string_
       escape_pending = true;
       in_token = true;
     } else if (open_quote != '\0') {
-      if (c == open_quote) open_quote = '\0';
-      else append_scalar(token, scalar);
+      if (c == open_quote)
+        open_quote = '\0';
+      else
+        append_scalar(token, scalar);
     } else if (c == '"' || c == '\'') {
       open_quote = c;
       in_token = true;

@@ -25,9 +25,20 @@ TEST(TokenizeProfileLine, QuotesEscapesAndComments) {
       {"semicolon after space starts a comment", "verb 3 ;x", {"verb", "3"}},
       {"hash inside a token stays", "auth a#b", {"auth", "a#b"}},
       {"hash in quotes stays", "x '#a'", {"x", "#a"}},
-      {"tabs and no-break spaces separate", "a\tb\xC2\xA0" "c", {"a", "b", "c"}},
-      {"ideographic space separates", "a\xE3\x80\x80" "b", {"a", "b"}},
-      {"stray byte is an ordinary character", "a\xFF" "b c", {"a\xFF" "b", "c"}},
+      {"tabs and no-break spaces separate",
+       "a\tb\xC2\xA0"
+       "c",
+       {"a", "b", "c"}},
+      {"ideographic space separates",
+       "a\xE3\x80\x80"
+       "b",
+       {"a", "b"}},
+      {"stray byte is an ordinary character",
+       "a\xFF"
+       "b c",
+       {"a\xFF"
+        "b",
+        "c"}},
       {"only a comment", "# nothing", {}},
   };
   for (const Case& c : cases) {

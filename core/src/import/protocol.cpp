@@ -6,11 +6,11 @@ namespace {
 constexpr std::array<std::string_view, 9> kProtocolNames = {
     "HYSTERIA2", "XRAY", "TUIC", "WIREGUARD", "VMESS", "TROJAN", "SHADOWSOCKS", "AMNEZIAWG", "OPENVPN"};
 
-constexpr std::array<std::string_view, 9> kTransportNames = {
-    "WG", "XRAY", "VMESS", "TROJAN", "HYSTERIA2", "TUIC", "SHADOWSOCKS", "AMNEZIAWG", "OPENVPN"};
+constexpr std::array<std::string_view, 9> kTransportNames = {"WG",   "XRAY",        "VMESS",     "TROJAN", "HYSTERIA2",
+                                                             "TUIC", "SHADOWSOCKS", "AMNEZIAWG", "OPENVPN"};
 
 constexpr std::array<Protocol, 9> kProtocolOfTransport = {
-    Protocol::kWireguard, Protocol::kXray, Protocol::kVmess,       Protocol::kTrojan,  Protocol::kHysteria2,
+    Protocol::kWireguard, Protocol::kXray,        Protocol::kVmess,     Protocol::kTrojan, Protocol::kHysteria2,
     Protocol::kTuic,      Protocol::kShadowsocks, Protocol::kAmneziawg, Protocol::kOpenvpn};
 
 }  // namespace

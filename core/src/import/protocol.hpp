@@ -24,8 +24,8 @@ std::optional<Protocol> parse_protocol_name(std::string_view name);
 enum class PayloadTransport { kWg, kXray, kVmess, kTrojan, kHysteria2, kTuic, kShadowsocks, kAmneziawg, kOpenvpn };
 
 inline constexpr std::array<PayloadTransport, 9> kAllTransports = {
-    PayloadTransport::kWg,        PayloadTransport::kXray,        PayloadTransport::kVmess,
-    PayloadTransport::kTrojan,    PayloadTransport::kHysteria2,   PayloadTransport::kTuic,
+    PayloadTransport::kWg,          PayloadTransport::kXray,      PayloadTransport::kVmess,
+    PayloadTransport::kTrojan,      PayloadTransport::kHysteria2, PayloadTransport::kTuic,
     PayloadTransport::kShadowsocks, PayloadTransport::kAmneziawg, PayloadTransport::kOpenvpn};
 
 // "WG", "XRAY", ...

@@ -16,10 +16,14 @@ using enum ImportErrorCode;
 constexpr std::size_t kSchemeLength = 5;  // "ss://" in any letter case
 
 // AEAD and 2022 ciphers only: the stream ciphers and "none" are unsafe or unsupported by the tunnel.
-constexpr std::array<std::string_view, 8> kCiphers = {
-    "aes-128-gcm",          "aes-192-gcm",          "aes-256-gcm",
-    "chacha20-ietf-poly1305", "xchacha20-ietf-poly1305", "2022-blake3-aes-128-gcm",
-    "2022-blake3-aes-256-gcm", "2022-blake3-chacha20-poly1305"};
+constexpr std::array<std::string_view, 8> kCiphers = {"aes-128-gcm",
+                                                      "aes-192-gcm",
+                                                      "aes-256-gcm",
+                                                      "chacha20-ietf-poly1305",
+                                                      "xchacha20-ietf-poly1305",
+                                                      "2022-blake3-aes-128-gcm",
+                                                      "2022-blake3-aes-256-gcm",
+                                                      "2022-blake3-chacha20-poly1305"};
 
 constexpr std::array<std::string_view, 1> kKnownKeys = {"plugin"};
 
@@ -120,10 +124,8 @@ ImportResult import_shadowsocks_link(std::string_view line) {
   if (!link->port) return import_error(MISSING_FIELD, "port");
 
   nlohmann::json config = {
-      {"method", method},
-      {"password", std::move(password)},
-      {"protocol", "shadowsocks"},
-      {"server", {{"host", link->host}, {"ipv6Ready", false}, {"port", *link->port}}},
+      {"method", method},           {"password", std::move(password)},
+      {"protocol", "shadowsocks"},  {"server", {{"host", link->host}, {"ipv6Ready", false}, {"port", *link->port}}},
       {"transport", "SHADOWSOCKS"},
   };
   return finish_link_import(*link, PayloadTransport::kShadowsocks, std::move(config), *link->port,

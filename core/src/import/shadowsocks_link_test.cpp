@@ -28,11 +28,11 @@ TEST(ShadowsocksLink, SameServerInThreeFormsGivesOnePayload) {
   // "chacha20-ietf-poly1305:pa:ss@wd" at 198.51.100.7:8388, named "Office".
   const Case cases[] = {
       {"base64 user info", "ss://Y2hhY2hhMjAtaWV0Zi1wb2x5MTMwNTpwYTpzc0B3ZA==@198.51.100.7:8388#Office"},
-      {"base64 user info unpadded, with a path", "ss://Y2hhY2hhMjAtaWV0Zi1wb2x5MTMwNTpwYTpzc0B3ZA@198.51.100.7:8388/#Office"},
+      {"base64 user info unpadded, with a path",
+       "ss://Y2hhY2hhMjAtaWV0Zi1wb2x5MTMwNTpwYTpzc0B3ZA@198.51.100.7:8388/#Office"},
       {"clear user info", "ss://chacha20-ietf-poly1305:pa:ss%40wd@198.51.100.7:8388#Office"},
       {"clear user info with a raw @", "SS://CHACHA20-IETF-POLY1305:pa:ss@wd@198.51.100.7:8388#Office"},
-      {"older whole-base64 form",
-       "ss://Y2hhY2hhMjAtaWV0Zi1wb2x5MTMwNTpwYTpzc0B3ZEAxOTguNTEuMTAwLjc6ODM4OA==#Office"},
+      {"older whole-base64 form", "ss://Y2hhY2hhMjAtaWV0Zi1wb2x5MTMwNTpwYTpzc0B3ZEAxOTguNTEuMTAwLjc6ODM4OA==#Office"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

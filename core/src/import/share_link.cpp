@@ -12,9 +12,7 @@ namespace {
 using enum ImportErrorCode;
 
 // White space, C0 controls, DEL and C1 controls may not appear outside the fragment.
-bool is_forbidden_link_char(char32_t c) {
-  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || text::is_white_space(c);
-}
+bool is_forbidden_link_char(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || text::is_white_space(c); }
 
 bool has_only_link_chars(std::string_view part) {
   bool all_ascii = true;

@@ -17,11 +17,11 @@ namespace zorv::importer {
 using QueryMap = std::map<std::string, std::string, std::less<>>;
 
 struct ShareLink {
-  std::string host;                     // as written; an IPv6 literal without its brackets
-  std::optional<std::string> user_info; // before the last "@", percent-decoded
-  std::optional<std::string> port_text; // after the host's ":", as written; absent when empty
-  std::optional<std::uint16_t> port;    // only when port_text is all digits (then 1 to 65535)
-  std::optional<std::string> fragment;  // after the first "#", decoded; present-but-empty is kept
+  std::string host;                      // as written; an IPv6 literal without its brackets
+  std::optional<std::string> user_info;  // before the last "@", percent-decoded
+  std::optional<std::string> port_text;  // after the host's ":", as written; absent when empty
+  std::optional<std::uint16_t> port;     // only when port_text is all digits (then 1 to 65535)
+  std::optional<std::string> fragment;   // after the first "#", decoded; present-but-empty is kept
   QueryMap query;
 };
 

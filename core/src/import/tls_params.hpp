@@ -17,9 +17,21 @@ inline constexpr std::array<std::string_view, 7> kTlsParamKeys = {
     "host", "sni", "fp", "alpn", "insecure", "allowinsecure", "allow_insecure"};
 
 // The uTLS fingerprints accepted with TLS, compared case-sensitively.
-inline constexpr std::array<std::string_view, 15> kAcceptedFingerprints = {
-    "chrome", "firefox", "safari", "ios", "android", "edge", "360", "qq", "random", "randomized",
-    "chrome_psk", "chrome_psk_shuffle", "chrome_padding_psk_shuffle", "chrome_pq", "chrome_pq_psk"};
+inline constexpr std::array<std::string_view, 15> kAcceptedFingerprints = {"chrome",
+                                                                           "firefox",
+                                                                           "safari",
+                                                                           "ios",
+                                                                           "android",
+                                                                           "edge",
+                                                                           "360",
+                                                                           "qq",
+                                                                           "random",
+                                                                           "randomized",
+                                                                           "chrome_psk",
+                                                                           "chrome_psk_shuffle",
+                                                                           "chrome_padding_psk_shuffle",
+                                                                           "chrome_pq",
+                                                                           "chrome_pq_psk"};
 
 // Always: {"host", "port", "udpReady": true, "ipv6Ready": false}. With TLS also "sni" (the "sni"
 // value, else a valid "host" value, else the link host; then checked, no further fallback),

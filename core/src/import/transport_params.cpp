@@ -19,7 +19,8 @@ bool is_control_or_space(char32_t c) { return c <= 0x20 || (c >= 0x7F && c <= 0x
 
 // An optional "+" and one or more digits, within 32 bits.
 std::optional<std::uint32_t> parse_early_data(std::string_view text) {
-  const auto value = parse_decimal(text, {.plus_sign = true, .leading_zeros = true, .max_digits = 0, .max = UINT32_MAX});
+  const auto value =
+      parse_decimal(text, {.plus_sign = true, .leading_zeros = true, .max_digits = 0, .max = UINT32_MAX});
   if (!value) return std::nullopt;
   return static_cast<std::uint32_t>(*value);
 }

@@ -11,8 +11,8 @@ namespace {
 
 using enum ImportErrorCode;
 
-constexpr std::array<std::string_view, 7> kTrojanParamKeys = {"type", "security", "headertype", "flow",
-                                                              "encryption", "peer", "ws"};
+constexpr std::array<std::string_view, 7> kTrojanParamKeys = {"type",       "security", "headertype", "flow",
+                                                              "encryption", "peer",     "ws"};
 constexpr std::array<std::string_view, 1> kWsPathAlias = {"wspath"};
 
 bool is_trojan_network(std::string_view network) {
@@ -29,7 +29,8 @@ ImportStatus check_trojan_options(const QueryMap& query, std::string_view networ
     return import_error(UNSUPPORTED_OPTION, "headerType=" + header);
   }
   if (has_non_empty(query, "flow")) return import_error(UNSUPPORTED_OPTION, "flow");
-  if (const std::string encryption = query_value_lowered(query, "encryption"); !encryption.empty() && encryption != "none") {
+  if (const std::string encryption = query_value_lowered(query, "encryption");
+      !encryption.empty() && encryption != "none") {
     return import_error(UNSUPPORTED_OPTION, "encryption");
   }
   if (parse_query_flag(query_value(query, "ws")) && network != "ws") return import_error(UNSUPPORTED_OPTION, "ws");
@@ -79,7 +80,8 @@ ImportResult import_trojan_link(const ShareLink& link) {
   const KeyList consumed = *transport ? (*transport)->consumed_keys : KeyList{};
   if (*transport) config[std::string((*transport)->config_key)] = std::move((*transport)->block);
 
-  const KnownKeyLists known({kTrojanParamKeys, wspath_used ? KeyList{kWsPathAlias} : KeyList{}, kTlsParamKeys, consumed});
+  const KnownKeyLists known(
+      {kTrojanParamKeys, wspath_used ? KeyList{kWsPathAlias} : KeyList{}, kTlsParamKeys, consumed});
   ImportPreview preview = finish_link_import(link, PayloadTransport::kTrojan, std::move(config), port, known, insecure);
   if (auto name = clean_display_name(link.fragment)) {
     preview.suggested_name = std::move(*name);

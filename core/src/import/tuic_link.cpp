@@ -54,8 +54,8 @@ ImportResult import_tuic_link(const ShareLink& link) {
   if (!link.port) return import_error(MISSING_FIELD, "port");
   if (auto pinned = reject_cert_pin_params(link.query); !pinned) return std::move(pinned).error();
 
-  const std::string_view sni = has_non_blank(link.query, "sni") ? *query_value(link.query, "sni")
-                                                                 : std::string_view(link.host);
+  const std::string_view sni =
+      has_non_blank(link.query, "sni") ? *query_value(link.query, "sni") : std::string_view(link.host);
   if (auto valid = require_valid_host(sni, "sni"); !valid) return std::move(valid).error();
 
   bool insecure = false;

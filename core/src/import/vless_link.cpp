@@ -64,8 +64,8 @@ KnownKeyLists known_keys(const QueryMap& query, bool tls, const std::optional<Tr
 }  // namespace
 
 ImportError unsupported_pair_error(std::string_view network, std::string_view security) {
-  return import_error(UNSUPPORTED_OPTION, "type=" + std::string(network) + ", security=" +
-                                              std::string(security.empty() ? "none" : security));
+  return import_error(UNSUPPORTED_OPTION, "type=" + std::string(network) +
+                                              ", security=" + std::string(security.empty() ? "none" : security));
 }
 
 ImportResult import_vless_link(const ShareLink& link) {
@@ -76,7 +76,8 @@ ImportResult import_vless_link(const ShareLink& link) {
   const std::uint16_t port = *link.port;
   const QueryMap& query = link.query;
 
-  if (const std::string encryption = query_value_lowered(query, "encryption"); !encryption.empty() && encryption != "none") {
+  if (const std::string encryption = query_value_lowered(query, "encryption");
+      !encryption.empty() && encryption != "none") {
     return import_error(UNSUPPORTED_OPTION, "encryption");
   }
   if (const std::string header = query_value_lowered(query, "headertype"); !header.empty() && header != "none") {

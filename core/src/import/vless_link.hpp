@@ -11,8 +11,8 @@
 namespace zorv::importer {
 
 // Keys every VLESS link may carry; the TLS keys and the transport's keys are added per link.
-inline constexpr std::array<std::string_view, 9> kVlessParamKeys = {
-    "type", "security", "encryption", "sni", "fp", "pbk", "sid", "flow", "headertype"};
+inline constexpr std::array<std::string_view, 9> kVlessParamKeys = {"type", "security", "encryption", "sni",       "fp",
+                                                                    "pbk",  "sid",      "flow",       "headertype"};
 
 inline constexpr std::string_view kVisionFlow = "xtls-rprx-vision";
 

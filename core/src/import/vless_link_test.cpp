@@ -28,48 +28,84 @@ TEST(VlessLink, PayloadsAndPreviews) {
        vless("security=tls&type=ws&path=%2Fws%3Fed%3D2048&host=cdn.example&sni=front.example"),
        R"({"flow":"","network":"ws","protocol":"vless","security":"tls",)"
        R"("server":{"allowInsecure":false,"host":"srv.example","ipv6Ready":false,"port":443,"sni":"front.example","udpReady":true},)"
-       R"("transport":"XRAY",)" + user +
+       R"("transport":"XRAY",)" +
+           user +
            R"(,"websocket":{"early_data_header_name":"Sec-WebSocket-Protocol","headers":{"Host":"cdn.example"},"max_early_data":2048,"path":"/ws","type":"ws"}})",
-       "VLESS WebSocket srv.example", "VLESS WebSocket + TLS", {}},
-      {"tls over tcp with vision and insecure", vless("security=tls&flow=xtls-rprx-vision&allowInsecure=1&peer=x&path=/p"),
+       "VLESS WebSocket srv.example",
+       "VLESS WebSocket + TLS",
+       {}},
+      {"tls over tcp with vision and insecure",
+       vless("security=tls&flow=xtls-rprx-vision&allowInsecure=1&peer=x&path=/p"),
        R"({"flow":"xtls-rprx-vision","network":"tcp","protocol":"vless","security":"tls",)"
        R"("server":{"allowInsecure":true,"host":"srv.example","ipv6Ready":false,"port":443,"sni":"srv.example","udpReady":true},)"
-       R"("transport":"XRAY",)" + user + "}",
-       "VLESS TLS srv.example", "VLESS TLS", {"path", "peer"}, true},
+       R"("transport":"XRAY",)" +
+           user + "}",
+       "VLESS TLS srv.example",
+       "VLESS TLS",
+       {"path", "peer"},
+       true},
       {"none over ws lists a set sni but not insecure=0",
        vless("security=none&type=WS&sni=front.example&insecure=0&host=cdn.example&pbk=&ech="),
-       R"({"flow":"","network":"ws","protocol":"vless","security":"none",)" + plain_server +
-           R"(,"transport":"XRAY",)" + user + R"(,"websocket":{"headers":{"Host":"cdn.example"},"path":"/","type":"ws"}})",
-       "VLESS WebSocket srv.example", "VLESS WebSocket", {"ech", "sni"}},
-      {"raw type is tcp", vless("security=tls&type=RaW&encryption=NONE&headerType=none", "#%20Home%20"),
+       R"({"flow":"","network":"ws","protocol":"vless","security":"none",)" + plain_server + R"(,"transport":"XRAY",)" +
+           user + R"(,"websocket":{"headers":{"Host":"cdn.example"},"path":"/","type":"ws"}})",
+       "VLESS WebSocket srv.example",
+       "VLESS WebSocket",
+       {"ech", "sni"}},
+      {"raw type is tcp",
+       vless("security=tls&type=RaW&encryption=NONE&headerType=none", "#%20Home%20"),
        R"({"network":"tcp","protocol":"vless","security":"tls",)"
        R"("server":{"allowInsecure":false,"host":"srv.example","ipv6Ready":false,"port":443,"sni":"srv.example","udpReady":true},)"
-       R"("transport":"XRAY",)" + user + "}",
-       "Home", "VLESS TLS", {}},
-      {"grpc without tls", vless("type=grpc&serviceName=svc&mode=gun"),
+       R"("transport":"XRAY",)" +
+           user + "}",
+       "Home",
+       "VLESS TLS",
+       {}},
+      {"grpc without tls",
+       vless("type=grpc&serviceName=svc&mode=gun"),
        R"({"grpc":{"service_name":"svc","type":"grpc"},"network":"grpc","protocol":"vless","security":"none",)" +
            plain_server + R"(,"transport":"XRAY",)" + user + "}",
-       "VLESS gRPC srv.example", "VLESS gRPC", {}},
-      {"httpupgrade with tls", vless("type=httpupgrade&security=tls&host=cdn.example&ed=1"),
+       "VLESS gRPC srv.example",
+       "VLESS gRPC",
+       {}},
+      {"httpupgrade with tls",
+       vless("type=httpupgrade&security=tls&host=cdn.example&ed=1"),
        R"({"httpupgrade":{"host":"cdn.example","path":"/","type":"httpupgrade"},"network":"httpupgrade","protocol":"vless","security":"tls",)"
        R"("server":{"allowInsecure":false,"host":"srv.example","ipv6Ready":false,"port":443,"sni":"cdn.example","udpReady":true},)"
-       R"("transport":"XRAY",)" + user + "}",
-       "VLESS HTTPUpgrade srv.example", "VLESS HTTPUpgrade", {"ed"}},
-      {"reality over tcp", vless("security=reality&pbk=" + std::string(kPbk) + "&sid=0123abcd&sni=www.site.example&fp=Chrome&alpn=h2&host=x.example&flow=xtls-rprx-vision"),
+       R"("transport":"XRAY",)" +
+           user + "}",
+       "VLESS HTTPUpgrade srv.example",
+       "VLESS HTTPUpgrade",
+       {"ed"}},
+      {"reality over tcp",
+       vless("security=reality&pbk=" + std::string(kPbk) +
+             "&sid=0123abcd&sni=www.site.example&fp=Chrome&alpn=h2&host=x.example&flow=xtls-rprx-vision"),
        R"({"flow":"xtls-rprx-vision","protocol":"vless","security":"reality",)"
        R"("server":{"fp":"Chrome","host":"srv.example","ipv6Ready":false,"port":443,"realityPublicKey":"SbVKOEMjK0sIlbwg4akyBg5mL5KZwwB-ed4eEE7YnRc","shortId":"0123abcd","sni":"www.site.example","udpReady":true},)"
-       R"("transport":"XRAY",)" + user + "}",
-       "VLESS Reality srv.example", "VLESS Reality", {"alpn", "host"}},
-      {"reality without sid, key with =", vless("security=reality&pbk=" + std::string(kPbk) + "=&sni=www.site.example&type=tcp"),
+       R"("transport":"XRAY",)" +
+           user + "}",
+       "VLESS Reality srv.example",
+       "VLESS Reality",
+       {"alpn", "host"}},
+      {"reality without sid, key with =",
+       vless("security=reality&pbk=" + std::string(kPbk) + "=&sni=www.site.example&type=tcp"),
        R"({"flow":"","protocol":"vless","security":"reality",)"
        R"("server":{"host":"srv.example","ipv6Ready":false,"port":443,"realityPublicKey":"SbVKOEMjK0sIlbwg4akyBg5mL5KZwwB-ed4eEE7YnRc=","shortId":"","sni":"www.site.example","udpReady":true},)"
-       R"("transport":"XRAY",)" + user + "}",
-       "VLESS Reality srv.example", "VLESS Reality", {}},
-      {"reality over grpc", vless("security=reality&type=grpc&pbk=" + std::string(kPbk) + "&sni=www.site.example&authority=www.site.example&serviceName=s", "#"),
+       R"("transport":"XRAY",)" +
+           user + "}",
+       "VLESS Reality srv.example",
+       "VLESS Reality",
+       {}},
+      {"reality over grpc",
+       vless("security=reality&type=grpc&pbk=" + std::string(kPbk) +
+                 "&sni=www.site.example&authority=www.site.example&serviceName=s",
+             "#"),
        R"({"flow":"","grpc":{"service_name":"s","type":"grpc"},"network":"grpc","protocol":"vless","security":"reality",)"
        R"("server":{"host":"srv.example","ipv6Ready":false,"port":443,"realityPublicKey":"SbVKOEMjK0sIlbwg4akyBg5mL5KZwwB-ed4eEE7YnRc","shortId":"","sni":"www.site.example","udpReady":true},)"
-       R"("transport":"XRAY",)" + user + "}",
-       "VLESS Reality gRPC srv.example", "VLESS Reality gRPC", {}},
+       R"("transport":"XRAY",)" +
+           user + "}",
+       "VLESS Reality gRPC srv.example",
+       "VLESS Reality gRPC",
+       {}},
   };
   for (const PayloadCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,8 +148,8 @@ TEST(VlessLink, Refusals) {
       {"bad ws path", vless("security=tls&type=ws&path=ws"), "INVALID_VALUE path"},
       {"reality pinned", vless(reality + "&pcs=ab"), "UNSUPPORTED_OPTION pcs"},
       {"reality no pbk", vless("security=reality&sni=www.site.example&pbk=%20"), "MISSING_FIELD pbk"},
-      {"reality pbk with plus", vless("security=reality&pbk=SbVKOEMjK0sIlbwg4akyBg5mL5KZwwB%2Bed4eEE7YnRc&sni=a.example"),
-       "INVALID_VALUE pbk"},
+      {"reality pbk with plus",
+       vless("security=reality&pbk=SbVKOEMjK0sIlbwg4akyBg5mL5KZwwB%2Bed4eEE7YnRc&sni=a.example"), "INVALID_VALUE pbk"},
       {"reality pbk 42", vless("security=reality&pbk=" + std::string(kPbk.substr(1)) + "&sni=a.example"),
        "INVALID_VALUE pbk"},
       {"reality sid 3 digits", vless(reality + "&sid=abc"), "INVALID_VALUE sid"},

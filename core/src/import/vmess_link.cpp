@@ -27,20 +27,20 @@ constexpr std::size_t kSchemeLength = 8;  // "vmess://" in any letter case
 constexpr std::array<std::string_view, 4> kRefusedKeys = {"pinsha256", "pbk", "sid", "ech"};
 
 // Body keys copied into the query map, in this order; "allowInsecure" is added after them.
-constexpr std::array<std::string_view, 11> kQueryKeys = {"host", "path", "sni",           "fp", "alpn", "insecure",
-                                                         "allowinsecure", "ed", "eh", "pcs", "vcn"};
+constexpr std::array<std::string_view, 11> kQueryKeys = {"host",          "path", "sni", "fp",  "alpn", "insecure",
+                                                         "allowinsecure", "ed",   "eh",  "pcs", "vcn"};
 
 // Body keys this import reads; any other key with a value is reported as ignored.
 constexpr std::array<std::string_view, 20> kReadKeys = {
-    "v",    "ps",  "add", "port", "id",       "aid",           "net",           "type", "tls", "scy",
-    "host", "path", "sni", "fp",  "alpn",     "insecure",      "allowinsecure", "allowInsecure", "ed", "eh"};
+    "v",    "ps",   "add", "port", "id",   "aid",      "net",           "type",          "tls", "scy",
+    "host", "path", "sni", "fp",   "alpn", "insecure", "allowinsecure", "allowInsecure", "ed",  "eh"};
 
 // TLS keys that a link without TLS carries in vain.
-constexpr std::array<std::string_view, 6> kTlsOnlyKeys = {"sni",      "fp",           "alpn",
-                                                          "insecure", "allowinsecure", "allowInsecure"};
+constexpr std::array<std::string_view, 6> kTlsOnlyKeys = {"sni",           "fp",           "alpn", "insecure",
+                                                          "allowinsecure", "allowInsecure"};
 
-constexpr std::array<std::string_view, 6> kVmessCiphers = {"", "auto", "none", "zero", "aes-128-gcm",
-                                                           "chacha20-poly1305"};
+constexpr std::array<std::string_view, 6> kVmessCiphers = {"",     "auto",        "none",
+                                                           "zero", "aes-128-gcm", "chacha20-poly1305"};
 
 template <std::size_t N>
 bool is_one_of(std::string_view value, const std::array<std::string_view, N>& list) {
@@ -224,10 +224,9 @@ ImportResult import_vmess_link(std::string_view line) {
   };
   if (*transport) config[std::string((*transport)->config_key)] = std::move((*transport)->block);
 
-  ImportPreview preview =
-      build_import_preview(PayloadTransport::kVmess, std::move(config), "",
-                           format_endpoint_label(fields->address, fields->port), insecure,
-                           ignored_parameters(body, std::move(unused)));
+  ImportPreview preview = build_import_preview(PayloadTransport::kVmess, std::move(config), "",
+                                               format_endpoint_label(fields->address, fields->port), insecure,
+                                               ignored_parameters(body, std::move(unused)));
 
   // The name is read last: a bad "ps" must not hide a fault in the configuration itself.
   auto name = value_text(body, "ps");

@@ -15,8 +15,8 @@ namespace {
 
 using enum ImportErrorCode;
 
-using test_support::describe;
 using nlohmann::json;
+using test_support::describe;
 
 std::string base64(std::string_view bytes, bool url_safe = false) {
   const char* alphabet = url_safe ? "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"
@@ -46,10 +46,21 @@ constexpr std::string_view kUuid = "b831381d-6324-4d53-ad4f-8cda48b30811";
 
 // What common generators write: WebSocket over TLS, every value a string.
 json standard_body() {
-  return {{"v", "2"},       {"ps", "Frankfurt 1"}, {"add", "de1.example.net"}, {"port", "443"},
-          {"id", kUuid},    {"aid", "0"},          {"scy", "auto"},            {"net", "ws"},
-          {"type", "none"}, {"host", "cdn.example.net"}, {"path", "/vm?ed=2048"}, {"tls", "tls"},
-          {"sni", "de1.example.net"}, {"alpn", "h2,http/1.1"}, {"fp", "chrome"}};
+  return {{"v", "2"},
+          {"ps", "Frankfurt 1"},
+          {"add", "de1.example.net"},
+          {"port", "443"},
+          {"id", kUuid},
+          {"aid", "0"},
+          {"scy", "auto"},
+          {"net", "ws"},
+          {"type", "none"},
+          {"host", "cdn.example.net"},
+          {"path", "/vm?ed=2048"},
+          {"tls", "tls"},
+          {"sni", "de1.example.net"},
+          {"alpn", "h2,http/1.1"},
+          {"fp", "chrome"}};
 }
 
 json with(json body, const json& changes) {
@@ -147,36 +158,35 @@ TEST(VmessLink, PortMustBeOneTo65535) {
 }
 
 TEST(VmessLink, RefusesWhatTheTunnelCannotHonour) {
-  expect_refusals(
-      standard_body(),
-      {
-          {"version 3", {{"v", "3"}}, UNSUPPORTED_OPTION, "v"},
-          {"version 2.0 as a number", {{"v", 2.0}}, UNSUPPORTED_OPTION, "v"},
-          {"version as a boolean", {{"v", true}}, INVALID_VALUE, "v"},
-          {"no address", {{"add", kDiscarded}}, MISSING_FIELD, "add"},
-          {"address with a space", {{"add", "de1 example"}}, INVALID_VALUE, "add"},
-          {"address padded", {{"add", " de1.example.net"}}, INVALID_VALUE, "add"},
-          {"uuid without dashes", {{"id", "b831381d63244d53ad4f8cda48b30811"}}, INVALID_VALUE, "id"},
-          {"uuid with a dash moved", {{"id", "b831381d6-324-4d53-ad4f-8cda48b30811"}}, INVALID_VALUE, "id"},
-          {"network h2", {{"net", "h2"}}, UNSUPPORTED_OPTION, "net"},
-          {"network xhttp", {{"net", "xhttp"}}, UNSUPPORTED_OPTION, "net"},
-          {"network with a space", {{"net", " ws"}}, UNSUPPORTED_OPTION, "net"},
-          {"http header on tcp", {{"net", "tcp"}, {"type", "http"}}, UNSUPPORTED_OPTION, "type"},
-          {"reality security", {{"tls", "reality"}}, UNSUPPORTED_OPTION, "tls"},
-          {"cipher outside the list", {{"scy", "aes-256-cfb"}}, UNSUPPORTED_OPTION, "scy"},
-          {"alter id too large", {{"aid", 65536}}, INVALID_VALUE, "aid"},
-          {"alter id negative", {{"aid", "-1"}}, INVALID_VALUE, "aid"},
-          {"public key in upper case", {{"PBK", "abc"}}, UNSUPPORTED_OPTION, "pbk"},
-          {"short id", {{"sid", 12}}, UNSUPPORTED_OPTION, "sid"},
-          {"pin before a bad version", {{"pinSHA256", "x"}, {"v", "9"}}, UNSUPPORTED_OPTION, "pinsha256"},
-          {"host as an array", {{"host", json::array({"a"})}}, INVALID_VALUE, "host"},
-          {"sni as a boolean", {{"sni", true}}, INVALID_VALUE, "sni"},
-          {"path as an object", {{"path", json::object({{"a", 1}})}}, INVALID_VALUE, "path"},
-          {"fingerprint outside the list", {{"fp", "Chrome"}}, UNSUPPORTED_OPTION, "fp"},
-          {"certificate pin", {{"pcs", "ab:cd"}}, UNSUPPORTED_OPTION, "pcs"},
-          {"bad sni", {{"sni", "a b"}}, INVALID_VALUE, "sni"},
-          {"early data twice", {{"ed", "10"}}, INVALID_VALUE, "ed"},
-      });
+  expect_refusals(standard_body(),
+                  {
+                      {"version 3", {{"v", "3"}}, UNSUPPORTED_OPTION, "v"},
+                      {"version 2.0 as a number", {{"v", 2.0}}, UNSUPPORTED_OPTION, "v"},
+                      {"version as a boolean", {{"v", true}}, INVALID_VALUE, "v"},
+                      {"no address", {{"add", kDiscarded}}, MISSING_FIELD, "add"},
+                      {"address with a space", {{"add", "de1 example"}}, INVALID_VALUE, "add"},
+                      {"address padded", {{"add", " de1.example.net"}}, INVALID_VALUE, "add"},
+                      {"uuid without dashes", {{"id", "b831381d63244d53ad4f8cda48b30811"}}, INVALID_VALUE, "id"},
+                      {"uuid with a dash moved", {{"id", "b831381d6-324-4d53-ad4f-8cda48b30811"}}, INVALID_VALUE, "id"},
+                      {"network h2", {{"net", "h2"}}, UNSUPPORTED_OPTION, "net"},
+                      {"network xhttp", {{"net", "xhttp"}}, UNSUPPORTED_OPTION, "net"},
+                      {"network with a space", {{"net", " ws"}}, UNSUPPORTED_OPTION, "net"},
+                      {"http header on tcp", {{"net", "tcp"}, {"type", "http"}}, UNSUPPORTED_OPTION, "type"},
+                      {"reality security", {{"tls", "reality"}}, UNSUPPORTED_OPTION, "tls"},
+                      {"cipher outside the list", {{"scy", "aes-256-cfb"}}, UNSUPPORTED_OPTION, "scy"},
+                      {"alter id too large", {{"aid", 65536}}, INVALID_VALUE, "aid"},
+                      {"alter id negative", {{"aid", "-1"}}, INVALID_VALUE, "aid"},
+                      {"public key in upper case", {{"PBK", "abc"}}, UNSUPPORTED_OPTION, "pbk"},
+                      {"short id", {{"sid", 12}}, UNSUPPORTED_OPTION, "sid"},
+                      {"pin before a bad version", {{"pinSHA256", "x"}, {"v", "9"}}, UNSUPPORTED_OPTION, "pinsha256"},
+                      {"host as an array", {{"host", json::array({"a"})}}, INVALID_VALUE, "host"},
+                      {"sni as a boolean", {{"sni", true}}, INVALID_VALUE, "sni"},
+                      {"path as an object", {{"path", json::object({{"a", 1}})}}, INVALID_VALUE, "path"},
+                      {"fingerprint outside the list", {{"fp", "Chrome"}}, UNSUPPORTED_OPTION, "fp"},
+                      {"certificate pin", {{"pcs", "ab:cd"}}, UNSUPPORTED_OPTION, "pcs"},
+                      {"bad sni", {{"sni", "a b"}}, INVALID_VALUE, "sni"},
+                      {"early data twice", {{"ed", "10"}}, INVALID_VALUE, "ed"},
+                  });
 }
 
 TEST(VmessLink, ChecksInTheirFixedOrder) {
@@ -238,16 +248,15 @@ TEST(VmessLink, GrpcTakesServiceNameAuthorityAndModeFromTheBody) {
   ASSERT_TRUE(same_authority);
   EXPECT_FALSE(same_authority->payload["config"]["grpc"].contains("authority"));
 
-  expect_refusals(grpc_body(), {
-                                   {"authority differs from sni", {{"host", "cdn.example.net"}}, UNSUPPORTED_OPTION,
-                                    "authority"},
-                                   {"authority without tls", {{"tls", ""}, {"host", "de1.example.net"}},
-                                    UNSUPPORTED_OPTION, "authority"},
-                                   {"multi mode", {{"type", "multi"}}, UNSUPPORTED_OPTION, "mode=multi"},
-                                   {"unknown mode", {{"type", "http"}}, UNSUPPORTED_OPTION, "mode"},
-                                   {"service name with a slash", {{"path", "/tunnel"}}, UNSUPPORTED_OPTION,
-                                    "serviceName"},
-                               });
+  expect_refusals(
+      grpc_body(),
+      {
+          {"authority differs from sni", {{"host", "cdn.example.net"}}, UNSUPPORTED_OPTION, "authority"},
+          {"authority without tls", {{"tls", ""}, {"host", "de1.example.net"}}, UNSUPPORTED_OPTION, "authority"},
+          {"multi mode", {{"type", "multi"}}, UNSUPPORTED_OPTION, "mode=multi"},
+          {"unknown mode", {{"type", "http"}}, UNSUPPORTED_OPTION, "mode"},
+          {"service name with a slash", {{"path", "/tunnel"}}, UNSUPPORTED_OPTION, "serviceName"},
+      });
 }
 
 TEST(VmessLink, ReportsUnusedKeysSortedAndOnce) {
@@ -263,13 +272,19 @@ TEST(VmessLink, ReportsUnusedKeysSortedAndOnce) {
        {"Host", "alpha", "zeta"}},
       {"header type over ws", {{"type", "http"}}, {"type"}},
       {"tcp keeps no path or early data", {{"net", "tcp"}, {"eh", "X-Ed"}}, {"eh", "path"}},
-      {"tls keys without tls", {{"tls", ""}, {"insecure", "1"}, {"allowInsecure", true}},
+      {"tls keys without tls",
+       {{"tls", ""}, {"insecure", "1"}, {"allowInsecure", true}},
        {"allowInsecure", "alpn", "fp", "insecure", "sni"}},
-      {"insecure switched off without tls", {{"tls", ""}, {"allowInsecure", "false"}, {"alpn", kDiscarded},
-                                               {"fp", kDiscarded}, {"sni", kDiscarded}},
+      {"insecure switched off without tls",
+       {{"tls", ""}, {"allowInsecure", "false"}, {"alpn", kDiscarded}, {"fp", kDiscarded}, {"sni", kDiscarded}},
        {}},
-      {"tcp without tls drops host", {{"tls", ""}, {"net", "tcp"}, {"path", kDiscarded}, {"alpn", kDiscarded},
-                                        {"fp", kDiscarded}, {"sni", kDiscarded}},
+      {"tcp without tls drops host",
+       {{"tls", ""},
+        {"net", "tcp"},
+        {"path", kDiscarded},
+        {"alpn", kDiscarded},
+        {"fp", kDiscarded},
+        {"sni", kDiscarded}},
        {"host"}},
   };
   for (const Case& c : cases) {
@@ -318,9 +333,7 @@ TEST(VmessLink, NameFallsBackToDisplayNameAndAddress) {
 
 TEST(VmessLink, MalformedBodies) {
   const std::string text = standard_body().dump();
-  auto nested = [](int depth) {
-    return std::string(depth, '[') + std::string(depth, ']');
-  };
+  auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   struct Case {
     std::string_view name;
     std::string link;

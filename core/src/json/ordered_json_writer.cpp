@@ -185,12 +185,24 @@ void OrderedJsonWriter::free_form(const nlohmann::json& root) {
         begin_array();
         steps.push_back({&v, v.cbegin()});
         break;
-      case Type::boolean: boolean(v.get<bool>()); break;
-      case Type::number_integer: integer(v.get<std::int64_t>()); break;
-      case Type::number_unsigned: unsigned_integer(v.get<std::uint64_t>()); break;
-      case Type::number_float: floating(v.get<double>()); break;
-      case Type::string: text(v.get_ref<const std::string&>()); break;
-      default: null(); break;  // null, and binary or discarded values, which JSON text cannot hold
+      case Type::boolean:
+        boolean(v.get<bool>());
+        break;
+      case Type::number_integer:
+        integer(v.get<std::int64_t>());
+        break;
+      case Type::number_unsigned:
+        unsigned_integer(v.get<std::uint64_t>());
+        break;
+      case Type::number_float:
+        floating(v.get<double>());
+        break;
+      case Type::string:
+        text(v.get_ref<const std::string&>());
+        break;
+      default:
+        null();
+        break;  // null, and binary or discarded values, which JSON text cannot hold
     }
   };
   emit(root);

@@ -59,7 +59,11 @@ TEST(StoreString, EscapesOnlyQuoteBackslashAndControls) {
       {"other controls lower-case hex", std::string_view("\x01\x1f\x00", 3), R"("\u0001\u001f\u0000")"},
       {"slash and DEL unchanged", "a/b\x7f", "\"a/b\x7f\""},
       {"non-ASCII unchanged", "Zürich 東京 😀", "\"Zürich 東京 😀\""},
-      {"ill-formed UTF-8 replaced", "a\xff" "b", "\"a\xEF\xBF\xBD" "b\""},
+      {"ill-formed UTF-8 replaced",
+       "a\xff"
+       "b",
+       "\"a\xEF\xBF\xBD"
+       "b\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -86,8 +90,9 @@ TEST(StoreWriter, CompactRecordsAndSortedFreeForm) {
   w.begin_object();
   w.end_object();
   w.end_object();
-  EXPECT_EQ(w.output(),
-            R"({"b":[-5,18446744073709551615,812.0,null,true],"a":{"a":1.5e-7,"m":{},"z":[1,{"x":"/","y":null}]},"e":{}})");
+  EXPECT_EQ(
+      w.output(),
+      R"({"b":[-5,18446744073709551615,812.0,null,true],"a":{"a":1.5e-7,"m":{},"z":[1,{"x":"/","y":null}]},"e":{}})");
 }
 
 nlohmann::json nested_arrays(int levels) {

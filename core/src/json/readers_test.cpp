@@ -11,7 +11,11 @@ namespace {
 Json parse(std::string_view text) { return Json::parse(text); }
 
 TEST(GetJsonStr, TrimsAndTreatsNullTextAsAbsent) {
-  struct Case { const char* name; const char* doc; std::optional<std::string> want; };
+  struct Case {
+    const char* name;
+    const char* doc;
+    std::optional<std::string> want;
+  };
   const Case cases[] = {
       {"nested trimmed", R"({"server":{"host":"  example.com \t"}})", "example.com"},
       {"NULL text", R"({"server":{"host":"NULL"}})", std::nullopt},
@@ -27,7 +31,11 @@ TEST(GetJsonStr, TrimsAndTreatsNullTextAsAbsent) {
 }
 
 TEST(GetJsonInt, IntegersAndDecimalTextsOnly) {
-  struct Case { const char* name; const char* value; std::optional<std::int64_t> want; };
+  struct Case {
+    const char* name;
+    const char* value;
+    std::optional<std::int64_t> want;
+  };
   const Case cases[] = {
       {"blanks around negative text", R"(" -17 ")", -17},
       {"plus sign", R"("+8")", 8},
@@ -51,14 +59,14 @@ TEST(GetJsonInt, IntegersAndDecimalTextsOnly) {
 }
 
 TEST(GetJsonFlag, BooleansAndTextsButNotNumbers) {
-  struct Case { const char* name; const char* value; std::optional<bool> want; };
+  struct Case {
+    const char* name;
+    const char* value;
+    std::optional<bool> want;
+  };
   const Case cases[] = {
-      {"yes any case", R"(" YeS ")", true},
-      {"one text", R"("1")", true},
-      {"off", R"("off")", false},
-      {"empty text", R"("")", false},
-      {"false", "false", false},
-      {"number one", "1", std::nullopt},
+      {"yes any case", R"(" YeS ")", true}, {"one text", R"("1")", true}, {"off", R"("off")", false},
+      {"empty text", R"("")", false},       {"false", "false", false},    {"number one", "1", std::nullopt},
       {"null", "null", std::nullopt},
   };
   for (const Case& c : cases) {
@@ -71,7 +79,11 @@ TEST(GetJsonFlag, BooleansAndTextsButNotNumbers) {
 
 TEST(GetJsonStrList, NonEmptyArraysOfStringsOnly) {
   using List = std::vector<std::string>;
-  struct Case { const char* name; const char* value; std::optional<List> want; };
+  struct Case {
+    const char* name;
+    const char* value;
+    std::optional<List> want;
+  };
   const Case cases[] = {
       {"string and empty string", R"(["a",""])", List{"a", ""}},
       {"kept untrimmed", R"([" h2 "])", List{" h2 "}},

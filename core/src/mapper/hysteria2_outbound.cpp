@@ -73,8 +73,7 @@ Result<void, MapperError> add_obfs(const Json& config, Json& outbound) {
 Result<MapperParts, MapperError> map_hysteria2_outbound(const Json& config, const HostResolver& resolve_host) {
   auto server = read_server_endpoint(config);
   if (!server) return server.error();
-  auto password =
-      first_string_of(config, {{"user", "password"}, {"user", "auth"}, {"password"}, {"auth"}});
+  auto password = first_string_of(config, {{"user", "password"}, {"user", "auth"}, {"password"}, {"auth"}});
   if (!password) return MapperError::invalid_field("user.password");
   std::string full_password = read_password_with_username(config, std::move(*password));
   const std::string server_name = json::get_json_str(config, {"server", "sni"}).value_or(server->host);

@@ -6,7 +6,11 @@ namespace zorv::mapper {
 namespace {
 
 TEST(ParseIpLiteral, AcceptsOnlyStandardLiterals) {
-  struct Case { const char* name; const char* text; const char* want; };  // want: text form or null
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* want;
+  };  // want: text form or null
   const Case cases[] = {
       {"ipv4", "203.0.113.7", "203.0.113.7"},
       {"ipv4 zeros", "0.0.0.0", "0.0.0.0"},
@@ -53,7 +57,11 @@ TEST(ParseIpLiteral, AcceptsOnlyStandardLiterals) {
 }
 
 TEST(FormatIpText, WritesTheRecommendedIpv6Form) {
-  struct Case { const char* name; const char* text; const char* want; };
+  struct Case {
+    const char* name;
+    const char* text;
+    const char* want;
+  };
   const Case cases[] = {
       {"single zero group kept", "2001:db8:0:1:1:1:1:1", "2001:db8:0:1:1:1:1:1"},
       {"longest run wins", "2001:0:0:1:0:0:0:1", "2001:0:0:1::1"},

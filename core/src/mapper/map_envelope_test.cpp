@@ -17,7 +17,7 @@ using testing::envelope_of;
 using testing::error_of;
 using testing::map_config;
 
-constexpr const char* kGoldenNames[] = {"vless_reality", "vmess_ws",  "trojan_grpc", "tuic",    "hysteria2",
+constexpr const char* kGoldenNames[] = {"vless_reality", "vmess_ws",  "trojan_grpc", "tuic",   "hysteria2",
                                         "shadowsocks",   "wireguard", "amneziawg",   "openvpn"};
 
 std::string read_golden(const std::string& file) {
@@ -75,9 +75,13 @@ void expect_keys_sorted(const nlohmann::ordered_json& value, const std::string& 
 }
 
 TEST(MapEnvelopeGolden, EveryDocumentHasTheCommonShape) {
-  const std::vector<std::string> fixed_excludes = {
-      std::string(deployment::kInfrastructureIpv4) + "/32",
-      "10.0.0.0/8", "172.16.0.0/12", "192.168.0.0/16", "169.254.0.0/16", "fc00::/7", "fe80::/10"};
+  const std::vector<std::string> fixed_excludes = {std::string(deployment::kInfrastructureIpv4) + "/32",
+                                                   "10.0.0.0/8",
+                                                   "172.16.0.0/12",
+                                                   "192.168.0.0/16",
+                                                   "169.254.0.0/16",
+                                                   "fc00::/7",
+                                                   "fe80::/10"};
   const json fixed_rules = json::parse(R"([
       {"action": "sniff"},
       {"protocol": "dns", "action": "hijack-dns"},
@@ -145,7 +149,11 @@ TEST(MapEnvelopeGolden, VlessRealityWithoutFlowKey) {
 }
 
 TEST(MapEnvelope, EnvelopeErrorsComeFirst) {
-  struct Case { const char* name; const char* envelope; MapperError want; };
+  struct Case {
+    const char* name;
+    const char* envelope;
+    MapperError want;
+  };
   const Case cases[] = {
       {"lower-case wg", R"({"transport": "wg", "config": {}})", MapperError::unsupported_transport("wg")},
       {"unknown name", R"({"transport": "VLESS", "config": {}})", MapperError::unsupported_transport("VLESS")},

@@ -7,22 +7,57 @@ namespace zorv::mapper {
 namespace {
 
 // The options of sing-box's OpenVPN client endpoint that the profile import writes (sorted).
-constexpr std::array<std::string_view, 32> kEndpointOptions = {
-    "allow_compression", "auth",          "auth_retry",          "block_ipv6",          "compression",
-    "compression_lzo",   "data_ciphers",  "data_ciphers_fallback", "explicit_exit_notify", "fragment",
-    "handshake_window",  "mss_fix",       "mss_fix_disabled",    "mss_fix_mode",        "mtu",
-    "network",           "password",      "ping_interval",       "ping_restart",        "remote_random",
-    "renegotiate_bytes", "renegotiate_disabled", "renegotiate_interval", "renegotiate_packets", "route_no_pull",
-    "server",            "server_port",   "servers",             "tls",                 "tls_timeout",
-    "topology",          "username"};
+constexpr std::array<std::string_view, 32> kEndpointOptions = {"allow_compression",
+                                                               "auth",
+                                                               "auth_retry",
+                                                               "block_ipv6",
+                                                               "compression",
+                                                               "compression_lzo",
+                                                               "data_ciphers",
+                                                               "data_ciphers_fallback",
+                                                               "explicit_exit_notify",
+                                                               "fragment",
+                                                               "handshake_window",
+                                                               "mss_fix",
+                                                               "mss_fix_disabled",
+                                                               "mss_fix_mode",
+                                                               "mtu",
+                                                               "network",
+                                                               "password",
+                                                               "ping_interval",
+                                                               "ping_restart",
+                                                               "remote_random",
+                                                               "renegotiate_bytes",
+                                                               "renegotiate_disabled",
+                                                               "renegotiate_interval",
+                                                               "renegotiate_packets",
+                                                               "route_no_pull",
+                                                               "server",
+                                                               "server_port",
+                                                               "servers",
+                                                               "tls",
+                                                               "tls_timeout",
+                                                               "topology",
+                                                               "username"};
 
 // The endpoint runs inside the root daemon's sing-box, so the nested objects are held to the keys
 // the import writes as well: a key naming a file, a script or a detour never gets through.
-constexpr std::array<std::string_view, 16> kTlsOptions = {
-    "certificate",        "certificate_profile", "cipher",           "client_certificate",
-    "client_key",         "control_wrap",        "groups",           "ns_certificate_type",
-    "peer_fingerprint",   "remote_certificate_eku", "remote_certificate_ku", "remote_certificate_tls",
-    "server_name",        "server_name_type",    "version_max",      "version_min"};
+constexpr std::array<std::string_view, 16> kTlsOptions = {"certificate",
+                                                          "certificate_profile",
+                                                          "cipher",
+                                                          "client_certificate",
+                                                          "client_key",
+                                                          "control_wrap",
+                                                          "groups",
+                                                          "ns_certificate_type",
+                                                          "peer_fingerprint",
+                                                          "remote_certificate_eku",
+                                                          "remote_certificate_ku",
+                                                          "remote_certificate_tls",
+                                                          "server_name",
+                                                          "server_name_type",
+                                                          "version_max",
+                                                          "version_min"};
 constexpr std::array<std::string_view, 3> kControlWrapOptions = {"direction", "key", "type"};
 constexpr std::array<std::string_view, 3> kRemoteOptions = {"network", "server", "server_port"};
 

@@ -9,7 +9,11 @@ using nlohmann::json;
 using Strings = std::vector<std::string>;
 
 TEST(ReadStringList, CommaTextOrArray) {
-  struct Case { const char* name; json value; Strings want; };
+  struct Case {
+    const char* name;
+    json value;
+    Strings want;
+  };
   const Case cases[] = {
       {"comma text", "10.0.0.2/32, fd00::2/128,,", {"10.0.0.2/32", "fd00::2/128"}},
       {"array with other types", {"a", 5, " ", "b "}, {"a", "b"}},

@@ -21,14 +21,19 @@ const json kShadowsocksBase = json::parse(R"({"server": {"host": "203.0.113.40",
                                               "method": "aes-256-gcm", "password": "pw"})");
 
 TEST(MapTuicOutbound, RefusalsInCheckOrder) {
-  struct Case { const char* name; json changes; MapperError want; };
+  struct Case {
+    const char* name;
+    json changes;
+    MapperError want;
+  };
   const Case cases[] = {
       {"no host", {{"server", {{"host", nullptr}}}}, MapperError::invalid_field("server.host")},
       {"port out of range", {{"server", {{"port", 70000}}}}, MapperError::invalid_field("server.port")},
       {"no uuid", {{"user", {{"uuid", nullptr}}}}, MapperError::invalid_field("user.uuid")},
       {"no password", {{"user", {{"password", ""}}}}, MapperError::invalid_field("user.password")},
       {"reno", {{"congestionControl", "reno"}}, MapperError::invalid_field("congestionControl")},
-      {"congestion before host parse", {{"congestion_control", "x"}, {"server", {{"host", "[]"}}}},
+      {"congestion before host parse",
+       {{"congestion_control", "x"}, {"server", {{"host", "[]"}}}},
        MapperError::invalid_field("congestionControl")},
       {"empty brackets host", {{"server", {{"host", "[[]]"}}}}, MapperError::invalid_field("server.host")},
   };
@@ -39,12 +44,19 @@ TEST(MapTuicOutbound, RefusalsInCheckOrder) {
 }
 
 TEST(MapTuicOutbound, CongestionControlAndTls) {
-  struct Case { const char* name; json changes; const char* want_congestion; json want_alpn; };
+  struct Case {
+    const char* name;
+    json changes;
+    const char* want_congestion;
+    json want_alpn;
+  };
   const Case cases[] = {
       {"default", json::object(), "bbr", {"h3"}},
       {"capitals lowered", {{"congestionControl", "BBR"}}, "bbr", {"h3"}},
       {"under server, snake case", {{"server", {{"congestion_control", "New_Reno"}}}}, "new_reno", {"h3"}},
-      {"top level first", {{"congestion_control", "cubic"}, {"server", {{"congestionControl", "reno"}}}}, "cubic",
+      {"top level first",
+       {{"congestion_control", "cubic"}, {"server", {{"congestionControl", "reno"}}}},
+       "cubic",
        {"h3"}},
       {"alpn given", {{"server", {{"alpn", {"h3", "h2"}}}}}, "bbr", {"h3", "h2"}},
       {"alpn not all strings", {{"server", {{"alpn", {"h3", 2}}}}}, "bbr", {"h3"}},
@@ -64,7 +76,11 @@ TEST(MapTuicOutbound, CongestionControlAndTls) {
 }
 
 TEST(MapHysteria2Outbound, PasswordAndUsername) {
-  struct Case { const char* name; json changes; const char* want; };
+  struct Case {
+    const char* name;
+    json changes;
+    const char* want;
+  };
   const Case cases[] = {
       {"auth only", {{"user", {{"password", nullptr}, {"auth", "a"}}}}, "a"},
       {"top-level password", {{"user", nullptr}, {"password", "top"}}, "top"},
@@ -83,7 +99,12 @@ TEST(MapHysteria2Outbound, PasswordAndUsername) {
 }
 
 TEST(MapHysteria2Outbound, Bandwidth) {
-  struct Case { const char* name; json changes; std::optional<int> up; std::optional<int> down; };
+  struct Case {
+    const char* name;
+    json changes;
+    std::optional<int> up;
+    std::optional<int> down;
+  };
   const Case cases[] = {
       {"no keys", json::object(), 100, 100},
       {"import wrote zeros", {{"server", {{"up_mbps", 0}, {"down_mbps", 0}}}}, std::nullopt, std::nullopt},
@@ -103,22 +124,29 @@ TEST(MapHysteria2Outbound, Bandwidth) {
 }
 
 TEST(MapHysteria2Outbound, PortHopping) {
-  struct Case { const char* name; json server; json want; };  // want: the port members, or an error text
+  struct Case {
+    const char* name;
+    json server;
+    json want;
+  };  // want: the port members, or an error text
   const std::vector<std::string> seventeen(17, "443");
   const Case cases[] = {
       {"no ports", json::object(), {{"server_port", 443}}},
-      {"range and interval", {{"ports", {"20000-30000"}}, {"hopIntervalSeconds", 30}},
+      {"range and interval",
+       {{"ports", {"20000-30000"}}, {"hopIntervalSeconds", 30}},
        {{"server_ports", {"20000:30000"}}, {"hop_interval", "30s"}}},
       {"range without interval", {{"ports", {"20000-30000", "443"}}}, {{"server_ports", {"20000:30000", "443:443"}}}},
       {"interval without ports ignored", {{"hopIntervalSeconds", 4}}, {{"server_port", 443}}},
       {"empty list is no list", {{"ports", json::array()}, {"hopIntervalSeconds", 4}}, {{"server_port", 443}}},
-      {"sixteen entries", {{"ports", std::vector<std::string>(16, "443")}},
+      {"sixteen entries",
+       {{"ports", std::vector<std::string>(16, "443")}},
        {{"server_ports", std::vector<std::string>(16, "443:443")}}},
       {"seventeen entries", {{"ports", seventeen}}, "server.ports"},
       {"bad entry", {{"ports", {"443", "30000-20000"}}}, "server.ports"},
       {"interval 4", {{"ports", {"443"}}, {"hopIntervalSeconds", 4}}, "server.hopIntervalSeconds"},
       {"interval 3601", {{"ports", {"443"}}, {"hopIntervalSeconds", "3601"}}, "server.hopIntervalSeconds"},
-      {"interval 5 and 3600 bounds", {{"ports", {"443"}}, {"hopIntervalSeconds", 3600}},
+      {"interval 5 and 3600 bounds",
+       {{"ports", {"443"}}, {"hopIntervalSeconds", 3600}},
        {{"server_ports", {"443:443"}}, {"hop_interval", "3600s"}}},
   };
   for (const Case& c : cases) {
@@ -140,15 +168,21 @@ TEST(MapHysteria2Outbound, PortHopping) {
 
 TEST(MapHysteria2Outbound, Obfuscation) {
   const json salamander = {{"type", "salamander"}, {"password", "ob"}};
-  struct Case { const char* name; json changes; json want; };  // want: the obfs member, null for none
+  struct Case {
+    const char* name;
+    json changes;
+    json want;
+  };  // want: the obfs member, null for none
   const Case cases[] = {
       {"object with type", {{"obfs", {{"type", "salamander"}, {"password", "ob"}}}}, salamander},
       {"object without type", {{"server", {{"obfs", {{"salamanderPassword", "ob"}}}}}}, salamander},
-      {"top-level object wins", {{"obfs", {{"password", "ob"}}}, {"server", {{"obfs", {{"password", "x"}}}}}},
+      {"top-level object wins",
+       {{"obfs", {{"password", "ob"}}}, {"server", {{"obfs", {{"password", "x"}}}}}},
        salamander},
       {"string obfs and loose password", {{"obfs", "salamander"}, {"obfsPassword", "ob"}}, salamander},
       {"loose password under server", {{"server", {{"obfs_password", "ob"}}}}, salamander},
-      {"object without password ignores loose keys", {{"obfs", {{"type", "salamander"}}}, {"obfsPassword", "x"}},
+      {"object without password ignores loose keys",
+       {{"obfs", {{"type", "salamander"}}}, {"obfsPassword", "x"}},
        nullptr},
       {"object without password skips type check", {{"obfs", {{"type", "other"}}}}, nullptr},
       {"nothing", json::object(), nullptr},
@@ -175,7 +209,10 @@ TEST(MapShadowsocksOutbound, ReadsMethodAndTopLevelPasswordOnly) {
 
 TEST(ProxyOutbounds, Ipv6ReadyOpensIpv6AndUdpIsNeverBlocked) {
   const json udp_rule = {{"network", {"udp"}}, {"action", "reject"}};
-  struct Case { const char* transport; const json* base; };
+  struct Case {
+    const char* transport;
+    const json* base;
+  };
   const Case cases[] = {{"TUIC", &kTuicBase}, {"HYSTERIA2", &kHysteriaBase}, {"SHADOWSOCKS", &kShadowsocksBase}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.transport);

@@ -8,7 +8,11 @@ namespace zorv::mapper {
 namespace {
 
 // want: the address text, or null for InvalidField "server.host".
-struct HostCase { const char* name; const char* host; const char* want; };
+struct HostCase {
+  const char* name;
+  const char* host;
+  const char* want;
+};
 
 TEST(ParseServerHost, LiteralsBracketsAndPlaceholder) {
   const HostCase cases[] = {
@@ -94,8 +98,7 @@ TEST(InfrastructureHostRoute, IsTheConfiguredIpv4WithHostPrefix) {
 
 TEST(FormatMapperError, DaemonTexts) {
   EXPECT_EQ(format_mapper_error(MapperError::unsupported_transport("wg")), "unsupported transport: wg");
-  EXPECT_EQ(format_mapper_error(MapperError::invalid_field("server.host")),
-            "invalid configuration field: server.host");
+  EXPECT_EQ(format_mapper_error(MapperError::invalid_field("server.host")), "invalid configuration field: server.host");
   EXPECT_EQ(format_mapper_error(MapperError::unresolved()), "server address did not resolve");
   std::string out = "start: ";
   format_mapper_error(MapperError::unresolved(), out);

@@ -60,7 +60,8 @@ ProgramRun run_program(const std::vector<std::string>& args) {
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipe_fds[1]);
   char buffer[4096];
-  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) run.output.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+    run.output.append(buffer, static_cast<std::size_t>(n));
   ::close(pipe_fds[0]);
   int status = 0;
   if (spawned == 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
@@ -72,7 +73,8 @@ bool is_at_least_1_12(const std::string& version_output) {
   int major = 0;
   int minor = 0;
   const auto at = version_output.find("version ");
-  if (at == std::string::npos || std::sscanf(version_output.c_str() + at + 8, "%d.%d", &major, &minor) != 2) return false;
+  if (at == std::string::npos || std::sscanf(version_output.c_str() + at + 8, "%d.%d", &major, &minor) != 2)
+    return false;
   return major > 1 || (major == 1 && minor >= 12);
 }
 
@@ -91,7 +93,8 @@ TEST(SingBoxCheck, StandardTransportDocumentsPass) {
   char dir_template[] = "/tmp/zorv-mapper-check-XXXXXX";
   ASSERT_NE(::mkdtemp(dir_template), nullptr);
   const fs::path dir = dir_template;
-  for (const char* name : {"vless_reality", "vmess_ws", "trojan_grpc", "tuic", "hysteria2", "shadowsocks", "wireguard"}) {
+  for (const char* name :
+       {"vless_reality", "vmess_ws", "trojan_grpc", "tuic", "hysteria2", "shadowsocks", "wireguard"}) {
     SCOPED_TRACE(name);
     std::ifstream in(std::string(ZORV_TESTDATA_DIR) + "/golden/" + name + ".payload.json");
     std::stringstream payload;

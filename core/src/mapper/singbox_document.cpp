@@ -16,16 +16,12 @@ constexpr std::string_view kRemoteDnsName = "cloudflare-dns.com";
 constexpr std::string_view kFallbackDnsAddress = "8.8.8.8";
 constexpr std::string_view kFallbackDnsName = "dns.google";
 
-constexpr std::string_view kPrivateRanges[] = {"10.0.0.0/8",      "172.16.0.0/12", "192.168.0.0/16",
-                                               "169.254.0.0/16",  "fc00::/7",      "fe80::/10"};
+constexpr std::string_view kPrivateRanges[] = {"10.0.0.0/8",     "172.16.0.0/12", "192.168.0.0/16",
+                                               "169.254.0.0/16", "fc00::/7",      "fe80::/10"};
 
 Json dns_server(std::string_view tag, std::string_view address, std::string_view name) {
-  return {{"tag", tag},
-          {"type", "https"},
-          {"server", address},
-          {"server_port", 443},
-          {"path", "/dns-query"},
-          {"tls", {{"enabled", true}, {"server_name", name}}}};
+  return {{"tag", tag},         {"type", "https"},      {"server", address},
+          {"server_port", 443}, {"path", "/dns-query"}, {"tls", {{"enabled", true}, {"server_name", name}}}};
 }
 
 Json build_tun_inbound() {
@@ -94,8 +90,8 @@ SingBoxConfig assemble_singbox_config(MapperParts parts) {
   dns["strategy"] = parts.ipv6 ? "prefer_ipv4" : "ipv4_only";
   if (!parts.ipv6) {
     // Without IPv6 in the tunnel, AAAA answers would send traffic past it.
-    dns["rules"] = Json::array(
-        {{{"query_type", Json::array({"AAAA"})}, {"action", "predefined"}, {"rcode", "NOERROR"}}});
+    dns["rules"] =
+        Json::array({{{"query_type", Json::array({"AAAA"})}, {"action", "predefined"}, {"rcode", "NOERROR"}}});
   }
 
   add_route_excludes(document["inbounds"][0]["route_exclude_address"], parts.extra_excludes);

@@ -27,7 +27,12 @@ std::vector<json> tail_rules(const SingBoxConfig& document) {
 TEST(AssembleSingBoxConfig, Ipv6AndUdpDecideTheTailRulesAndDns) {
   const json v6_reject = json::parse(R"({"ip_cidr": ["::/0"], "action": "reject"})");
   const json udp_reject = json::parse(R"({"network": ["udp"], "action": "reject"})");
-  struct Case { const char* name; bool ipv6; bool block_udp; std::vector<json> want_tail; };
+  struct Case {
+    const char* name;
+    bool ipv6;
+    bool block_udp;
+    std::vector<json> want_tail;
+  };
   const Case cases[] = {
       {"ipv4 only, udp open", false, false, {v6_reject}},
       {"ipv4 only, udp blocked", false, true, {v6_reject, udp_reject}},
@@ -45,14 +50,13 @@ TEST(AssembleSingBoxConfig, Ipv6AndUdpDecideTheTailRulesAndDns) {
 }
 
 TEST(AssembleSingBoxConfig, ExtraExclusionsAreDeduplicatedAfterTheFixedOnes) {
-  const SingBoxConfig document = assemble_singbox_config(
-      proxy_parts_with({"203.0.113.7/32", "10.0.0.0/8", "203.0.113.7/32", infrastructure_host_route(),
-                        "2001:db8::1/128"},
-                       false, false));
+  const SingBoxConfig document = assemble_singbox_config(proxy_parts_with(
+      {"203.0.113.7/32", "10.0.0.0/8", "203.0.113.7/32", infrastructure_host_route(), "2001:db8::1/128"}, false,
+      false));
   const auto excludes = document.at("inbounds").at(0).at("route_exclude_address").get<std::vector<std::string>>();
-  EXPECT_EQ(excludes, (std::vector<std::string>{infrastructure_host_route(), "10.0.0.0/8", "172.16.0.0/12",
-                                                "192.168.0.0/16", "169.254.0.0/16", "fc00::/7", "fe80::/10",
-                                                "203.0.113.7/32", "2001:db8::1/128"}));
+  EXPECT_EQ(excludes,
+            (std::vector<std::string>{infrastructure_host_route(), "10.0.0.0/8", "172.16.0.0/12", "192.168.0.0/16",
+                                      "169.254.0.0/16", "fc00::/7", "fe80::/10", "203.0.113.7/32", "2001:db8::1/128"}));
 }
 
 TEST(AssembleSingBoxConfig, EndpointsOnlyWithAnEndpoint) {

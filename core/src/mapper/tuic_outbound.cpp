@@ -32,12 +32,11 @@ Result<MapperParts, MapperError> map_tuic_outbound(const Json& config, const Hos
   auto password = json::get_json_str(config, {"user", "password"});
   if (!password) return MapperError::invalid_field("user.password");
 
-  const std::string congestion = text::to_ascii_lower(
-      first_string_of(config, {{"congestionControl"},
-                               {"congestion_control"},
-                               {"server", "congestionControl"},
-                               {"server", "congestion_control"}})
-          .value_or("bbr"));
+  const std::string congestion = text::to_ascii_lower(first_string_of(config, {{"congestionControl"},
+                                                                               {"congestion_control"},
+                                                                               {"server", "congestionControl"},
+                                                                               {"server", "congestion_control"}})
+                                                          .value_or("bbr"));
   if (congestion != "bbr" && congestion != "cubic" && congestion != "new_reno") {
     return MapperError::invalid_field("congestionControl");
   }

@@ -18,35 +18,54 @@ const json kWireGuardBase = json::parse(R"({"interface": {"privateKey": "priv", 
                                             "peer": {"publicKey": "pub", "endpoint": "203.0.113.5:51820"}})");
 
 TEST(MapWireGuardEndpoint, Refusals) {
-  struct Case { const char* name; json changes; MapperError want; };
+  struct Case {
+    const char* name;
+    json changes;
+    MapperError want;
+  };
   const Case cases[] = {
-      {"no private key", {{"interface", {{"privateKey", nullptr}}}}, MapperError::invalid_field("interface.privateKey")},
+      {"no private key",
+       {{"interface", {{"privateKey", nullptr}}}},
+       MapperError::invalid_field("interface.privateKey")},
       {"no address", {{"interface", {{"address", " , "}}}}, MapperError::invalid_field("interface.address")},
-      {"address list of numbers", {{"interface", {{"address", {1, 2}}}}}, MapperError::invalid_field("interface.address")},
+      {"address list of numbers",
+       {{"interface", {{"address", {1, 2}}}}},
+       MapperError::invalid_field("interface.address")},
       {"no public key", {{"peer", {{"publicKey", nullptr}}}}, MapperError::invalid_field("peer.publicKey")},
       {"no endpoint", {{"peer", {{"endpoint", nullptr}}}}, MapperError::invalid_field("peer.endpoint")},
       {"no port", {{"peer", {{"endpoint", "203.0.113.5"}}}}, MapperError::invalid_field("peer.endpoint")},
       {"port 0", {{"peer", {{"endpoint", "203.0.113.5:0"}}}}, MapperError::invalid_field("peer.endpoint")},
       {"port 65536", {{"peer", {{"endpoint", "203.0.113.5:65536"}}}}, MapperError::invalid_field("peer.endpoint")},
       {"empty host", {{"peer", {{"endpoint", ":51820"}}}}, MapperError::invalid_field("peer.endpoint")},
-      {"bracket not closed", {{"peer", {{"endpoint", "[2001:db8::1:51820"}}}}, MapperError::invalid_field("peer.endpoint")},
-      {"bracket without port", {{"peer", {{"endpoint", "[2001:db8::1]"}}}}, MapperError::invalid_field("peer.endpoint")},
+      {"bracket not closed",
+       {{"peer", {{"endpoint", "[2001:db8::1:51820"}}}},
+       MapperError::invalid_field("peer.endpoint")},
+      {"bracket without port",
+       {{"peer", {{"endpoint", "[2001:db8::1]"}}}},
+       MapperError::invalid_field("peer.endpoint")},
       {"empty brackets", {{"peer", {{"endpoint", "[]:51820"}}}}, MapperError::invalid_field("peer.endpoint")},
       {"brackets only host", {{"peer", {{"endpoint", "[[]:51820"}}}}, MapperError::invalid_field("server.host")},
       // The amnezia object reaches root's sing-box as it stands: only what the import writes.
-      {"amnezia unknown member", {{"interface", {{"amnezia", {{"jc", 4}, {"detour", "x"}}}}}},
+      {"amnezia unknown member",
+       {{"interface", {{"amnezia", {{"jc", 4}, {"detour", "x"}}}}}},
        MapperError::unsupported_transport("amnezia detour")},
-      {"amnezia nested count", {{"interface", {{"amnezia", {{"jc", {{4}}}}}}}},
+      {"amnezia nested count",
+       {{"interface", {{"amnezia", {{"jc", {{4}}}}}}}},
        MapperError::invalid_field("interface.amnezia.jc")},
-      {"amnezia count as text", {{"interface", {{"amnezia", {{"jmax", "70"}}}}}},
+      {"amnezia count as text",
+       {{"interface", {{"amnezia", {{"jmax", "70"}}}}}},
        MapperError::invalid_field("interface.amnezia.jmax")},
-      {"amnezia negative count", {{"interface", {{"amnezia", {{"s1", -1}}}}}},
+      {"amnezia negative count",
+       {{"interface", {{"amnezia", {{"s1", -1}}}}}},
        MapperError::invalid_field("interface.amnezia.s1")},
-      {"amnezia fractional count", {{"interface", {{"amnezia", {{"s4", 1.5}}}}}},
+      {"amnezia fractional count",
+       {{"interface", {{"amnezia", {{"s4", 1.5}}}}}},
        MapperError::invalid_field("interface.amnezia.s4")},
-      {"amnezia header as a number", {{"interface", {{"amnezia", {{"h1", 5}}}}}},
+      {"amnezia header as a number",
+       {{"interface", {{"amnezia", {{"h1", 5}}}}}},
        MapperError::invalid_field("interface.amnezia.h1")},
-      {"amnezia template as an object", {{"interface", {{"amnezia", {{"i5", {{"a", 1}}}}}}}},
+      {"amnezia template as an object",
+       {{"interface", {{"amnezia", {{"i5", {{"a", 1}}}}}}}},
        MapperError::invalid_field("interface.amnezia.i5")},
   };
   for (const Case& c : cases) {
@@ -56,7 +75,13 @@ TEST(MapWireGuardEndpoint, Refusals) {
 }
 
 TEST(MapWireGuardEndpoint, PeerAddressAndExclusion) {
-  struct Case { const char* name; const char* endpoint; const char* address; int port; const char* exclude; };
+  struct Case {
+    const char* name;
+    const char* endpoint;
+    const char* address;
+    int port;
+    const char* exclude;
+  };
   const Case cases[] = {
       {"ipv6 in brackets", "[2001:db8::1]:51820", "2001:db8::1", 51820, "2001:db8::1/128"},
       {"ipv4", "203.0.113.5:51820", "203.0.113.5", 51820, "203.0.113.5/32"},
@@ -77,7 +102,12 @@ TEST(MapWireGuardEndpoint, PeerAddressAndExclusion) {
 }
 
 TEST(MapWireGuardEndpoint, Ipv6OnlyWithAnIpv6AddressAndDefaultRoute) {
-  struct Case { const char* name; json address; json allowed; bool want; };
+  struct Case {
+    const char* name;
+    json address;
+    json allowed;
+    bool want;
+  };
   const Case cases[] = {
       {"ipv4 address, default allowed", "10.8.0.2/32", nullptr, false},
       {"ipv6 address, default allowed", "10.8.0.2/32, fd00::2/128", nullptr, true},
@@ -97,7 +127,12 @@ TEST(MapWireGuardEndpoint, Ipv6OnlyWithAnIpv6AddressAndDefaultRoute) {
 }
 
 TEST(MapWireGuardEndpoint, OptionalMembers) {
-  struct Case { const char* name; json changes; const char* member; json want; };  // want null: member absent
+  struct Case {
+    const char* name;
+    json changes;
+    const char* member;
+    json want;
+  };  // want null: member absent
   const Case cases[] = {
       {"mtu absent", json::object(), "mtu", 1408},
       {"mtu 575", {{"interface", {{"mtu", 575}}}}, "mtu", 1408},
@@ -111,17 +146,46 @@ TEST(MapWireGuardEndpoint, OptionalMembers) {
       {"allowed trimmed", {{"peer", {{"allowedIps", {" 10.0.0.0/8 ", 5, ""}}}}}, "allowed_ips", {"10.0.0.0/8"}},
       {"amnezia empty", {{"interface", {{"amnezia", json::object()}}}}, "amnezia", nullptr},
       {"amnezia not object", {{"interface", {{"amnezia", "jc=4"}}}}, "amnezia", nullptr},
-      {"amnezia copied", {{"interface", {{"amnezia", {{"jc", 4}, {"i1", "<b 0x01>"}}}}}}, "amnezia",
+      {"amnezia copied",
+       {{"interface", {{"amnezia", {{"jc", 4}, {"i1", "<b 0x01>"}}}}}},
+       "amnezia",
        {{"jc", 4}, {"i1", "<b 0x01>"}}},
       {"every amnezia member the import writes",
-       {{"interface", {{"amnezia", {{"jc", 4}, {"jmin", 40}, {"jmax", 70}, {"s1", 1}, {"s2", 2}, {"s3", 3},
-                                    {"s4", 1280}, {"h1", "5"}, {"h2", "1000-2000"}, {"h3", "7"}, {"h4", "8"},
-                                    {"i1", "<b 0x01>"}, {"i2", "<r 8>"}, {"i3", "<c>"}, {"i4", "<t>"},
-                                    {"i5", "<b 0x02>"}}}}}},
+       {{"interface",
+         {{"amnezia",
+           {{"jc", 4},
+            {"jmin", 40},
+            {"jmax", 70},
+            {"s1", 1},
+            {"s2", 2},
+            {"s3", 3},
+            {"s4", 1280},
+            {"h1", "5"},
+            {"h2", "1000-2000"},
+            {"h3", "7"},
+            {"h4", "8"},
+            {"i1", "<b 0x01>"},
+            {"i2", "<r 8>"},
+            {"i3", "<c>"},
+            {"i4", "<t>"},
+            {"i5", "<b 0x02>"}}}}}},
        "amnezia",
-       {{"jc", 4}, {"jmin", 40}, {"jmax", 70}, {"s1", 1}, {"s2", 2}, {"s3", 3}, {"s4", 1280}, {"h1", "5"},
-        {"h2", "1000-2000"}, {"h3", "7"}, {"h4", "8"}, {"i1", "<b 0x01>"}, {"i2", "<r 8>"}, {"i3", "<c>"},
-        {"i4", "<t>"}, {"i5", "<b 0x02>"}}},
+       {{"jc", 4},
+        {"jmin", 40},
+        {"jmax", 70},
+        {"s1", 1},
+        {"s2", 2},
+        {"s3", 3},
+        {"s4", 1280},
+        {"h1", "5"},
+        {"h2", "1000-2000"},
+        {"h3", "7"},
+        {"h4", "8"},
+        {"i1", "<b 0x01>"},
+        {"i2", "<r 8>"},
+        {"i3", "<c>"},
+        {"i4", "<t>"},
+        {"i5", "<b 0x02>"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,34 +201,51 @@ const json kOpenVpnBase = json::parse(R"({"endpoint": {"server": "203.0.113.60",
     "tls": {"certificate": "-----BEGIN CERTIFICATE-----"}}})");
 
 TEST(MapOpenVpnEndpoint, Refusals) {
-  struct Case { const char* name; json config; MapperError want; };
+  struct Case {
+    const char* name;
+    json config;
+    MapperError want;
+  };
   const Case cases[] = {
       {"no endpoint", json::object(), MapperError::invalid_field("endpoint")},
       {"endpoint array", {{"endpoint", {1}}}, MapperError::invalid_field("endpoint")},
       {"endpoint empty", {{"endpoint", json::object()}}, MapperError::invalid_field("endpoint.servers")},
-      {"detour", {{"endpoint", {{"server", "203.0.113.60"}, {"detour", "direct"}}}},
+      {"detour",
+       {{"endpoint", {{"server", "203.0.113.60"}, {"detour", "direct"}}}},
        MapperError::unsupported_transport("openvpn detour")},
-      {"type", {{"endpoint", {{"server", "203.0.113.60"}, {"type", "openvpn-client"}}}},
+      {"type",
+       {{"endpoint", {{"server", "203.0.113.60"}, {"type", "openvpn-client"}}}},
        MapperError::unsupported_transport("openvpn type")},
-      {"verb", {{"endpoint", {{"server", "203.0.113.60"}, {"verb", 3}}}}, MapperError::unsupported_transport("openvpn verb")},
-      {"first bad name in byte order", {{"endpoint", {{"verb", 3}, {"Zeta", 1}, {"detour", "x"}}}},
-       MapperError::unsupported_transport("openvpn Zeta")},
-      {"names before remotes", {{"endpoint", {{"servers", json::array()}, {"verb", 3}}}},
+      {"verb",
+       {{"endpoint", {{"server", "203.0.113.60"}, {"verb", 3}}}},
        MapperError::unsupported_transport("openvpn verb")},
-      {"neither server nor servers", {{"endpoint", {{"network", "udp"}}}}, MapperError::invalid_field("endpoint.servers")},
-      {"servers not array", {{"endpoint", {{"servers", {{"server", "203.0.113.60"}}}}}},
+      {"first bad name in byte order",
+       {{"endpoint", {{"verb", 3}, {"Zeta", 1}, {"detour", "x"}}}},
+       MapperError::unsupported_transport("openvpn Zeta")},
+      {"names before remotes",
+       {{"endpoint", {{"servers", json::array()}, {"verb", 3}}}},
+       MapperError::unsupported_transport("openvpn verb")},
+      {"neither server nor servers",
+       {{"endpoint", {{"network", "udp"}}}},
+       MapperError::invalid_field("endpoint.servers")},
+      {"servers not array",
+       {{"endpoint", {{"servers", {{"server", "203.0.113.60"}}}}}},
        MapperError::invalid_field("endpoint.servers")},
       {"empty servers", {{"endpoint", {{"servers", json::array()}}}}, MapperError::invalid_field("endpoint.server")},
-      {"remote without server", {{"endpoint", {{"servers", {{{"server", "203.0.113.60"}}, {{"server_port", 1}}}}}}},
+      {"remote without server",
+       {{"endpoint", {{"servers", {{{"server", "203.0.113.60"}}, {{"server_port", 1}}}}}}},
        MapperError::invalid_field("endpoint.servers")},
-      {"only unusable remotes", {{"endpoint", {{"servers", {{{"server", ""}}, {{"server", "[]"}}}}}}},
+      {"only unusable remotes",
+       {{"endpoint", {{"servers", {{{"server", ""}}, {{"server", "[]"}}}}}}},
        MapperError::invalid_field("server.host")},
       {"single empty server", {{"endpoint", {{"server", " [] "}}}}, MapperError::invalid_field("server.host")},
       // The endpoint runs in a root process: nested objects keep to the keys the import writes.
-      {"unknown tls key", {{"endpoint", {{"server", "203.0.113.60"}, {"tls", {{"certificate_path", "/etc/shadow"}}}}}},
+      {"unknown tls key",
+       {{"endpoint", {{"server", "203.0.113.60"}, {"tls", {{"certificate_path", "/etc/shadow"}}}}}},
        MapperError::unsupported_transport("openvpn tls.certificate_path")},
       {"unknown control wrap key",
-       {{"endpoint", {{"server", "203.0.113.60"}, {"tls", {{"control_wrap", {{"type", "tls_auth"}, {"key_path", "/k"}}}}}}}},
+       {{"endpoint",
+         {{"server", "203.0.113.60"}, {"tls", {{"control_wrap", {{"type", "tls_auth"}, {"key_path", "/k"}}}}}}}},
        MapperError::unsupported_transport("openvpn tls.control_wrap.key_path")},
       {"unknown remote key",
        {{"endpoint", {{"servers", {{{"server", "203.0.113.60"}, {"detour", "direct"}}}}}}},
@@ -180,10 +261,10 @@ TEST(MapOpenVpnEndpoint, Refusals) {
 }
 
 TEST(MapOpenVpnEndpoint, SingleRemoteIsRewrittenAndEverythingElsePasses) {
-  auto mapped = map_config("OPENVPN", merged(kOpenVpnBase, {{"endpoint", {{"server", " [2001:DB8::60] "},
-                                                                          {"mss_fix", 1400},
-                                                                          {"username", "u"},
-                                                                          {"password", "p"}}}}));
+  auto mapped = map_config(
+      "OPENVPN", merged(kOpenVpnBase,
+                        {{"endpoint",
+                          {{"server", " [2001:DB8::60] "}, {"mss_fix", 1400}, {"username", "u"}, {"password", "p"}}}}));
   ASSERT_TRUE(mapped.ok()) << format_mapper_error(mapped.error());
   EXPECT_EQ(endpoint_of(*mapped), json::parse(R"({"type": "openvpn-client", "tag": "ovpn-ep",
       "server": "2001:db8::60", "server_port": 1194, "mss_fix": 1400, "username": "u", "password": "p",
@@ -193,7 +274,7 @@ TEST(MapOpenVpnEndpoint, SingleRemoteIsRewrittenAndEverythingElsePasses) {
   EXPECT_EQ(mapped->at("outbounds").size(), 1u);
 
   auto named = map_config("OPENVPN", merged(kOpenVpnBase, {{"endpoint", {{"server", "vpn.example.com"}}},
-                                                          {"server", {{"ipv6Ready", true}}}}));
+                                                           {"server", {{"ipv6Ready", true}}}}));
   ASSERT_TRUE(named.ok());
   EXPECT_EQ(endpoint_of(*named).at("server"), "192.0.2.1");
   EXPECT_EQ(named->at("dns").at("strategy"), "prefer_ipv4");
@@ -203,7 +284,8 @@ TEST(MapOpenVpnEndpoint, RemoteListDropsUnusableRemotesAndDuplicateExclusions) {
   auto mapped = map_config("OPENVPN", json::parse(R"({"endpoint": {"servers": [
       {"server": "", "server_port": 1194},
       {"server": "203.0.113.60", "server_port": 1194, "network": "tcp"},
-      {"server": "[203.0.113.60]", "server_port": 443}]}})").dump());
+      {"server": "[203.0.113.60]", "server_port": 443}]}})")
+                                          .dump());
   ASSERT_TRUE(mapped.ok()) << format_mapper_error(mapped.error());
   EXPECT_EQ(endpoint_of(*mapped).at("servers"), json::parse(R"([
       {"server": "203.0.113.60", "server_port": 1194, "network": "tcp"},

@@ -32,9 +32,12 @@ Result<XrayFamily, MapperError> choose_family(const Json& config, XrayFamily fam
 
 std::string_view default_security(XrayFamily family) {
   switch (family) {
-    case XrayFamily::kVless: return "reality";
-    case XrayFamily::kVmess: return "none";
-    case XrayFamily::kTrojan: return "tls";
+    case XrayFamily::kVless:
+      return "reality";
+    case XrayFamily::kVmess:
+      return "none";
+    case XrayFamily::kTrojan:
+      return "tls";
   }
   return "tls";
 }
@@ -50,9 +53,12 @@ bool is_security_allowed(XrayFamily family, std::string_view security, std::stri
 
 std::string_view outbound_type(XrayFamily family) {
   switch (family) {
-    case XrayFamily::kVless: return "vless";
-    case XrayFamily::kVmess: return "vmess";
-    case XrayFamily::kTrojan: return "trojan";
+    case XrayFamily::kVless:
+      return "vless";
+    case XrayFamily::kVmess:
+      return "vmess";
+    case XrayFamily::kTrojan:
+      return "trojan";
   }
   return "vless";
 }
@@ -100,8 +106,8 @@ Result<std::optional<Json>, MapperError> build_transport(const Json& config, con
   Json transport = {{"type", network}};
   if (network == "ws") {
     transport["path"] = get_json_str(block, {"path"}).value_or("/");
-    if (auto host_header = host_header_or_default(get_json_str(block, {"headers", "Host"}), host.text,
-                                                  host.is_ip_literal)) {
+    if (auto host_header =
+            host_header_or_default(get_json_str(block, {"headers", "Host"}), host.text, host.is_ip_literal)) {
       transport["headers"] = {{"Host", std::move(*host_header)}};
     }
     if (auto early_data = get_json_int(block, {"max_early_data"})) {
@@ -123,8 +129,8 @@ Result<std::optional<Json>, MapperError> build_transport(const Json& config, con
 
 }  // namespace
 
-std::optional<std::string> host_header_or_default(std::optional<std::string> configured,
-                                                  const std::string& server_host, bool host_is_ip_literal) {
+std::optional<std::string> host_header_or_default(std::optional<std::string> configured, const std::string& server_host,
+                                                  bool host_is_ip_literal) {
   if (configured) return configured;
   if (!host_is_ip_literal) return server_host;
   return std::nullopt;

@@ -16,8 +16,8 @@ Result<MapperParts, MapperError> map_xray_outbound(const Json& config, XrayFamil
                                                    const HostResolver& resolve_host);
 
 // The configured Host value, else the server host text when it is a name, else nothing.
-std::optional<std::string> host_header_or_default(std::optional<std::string> configured,
-                                                  const std::string& server_host, bool host_is_ip_literal);
+std::optional<std::string> host_header_or_default(std::optional<std::string> configured, const std::string& server_host,
+                                                  bool host_is_ip_literal);
 
 // As host_header_or_default, but the fallback to the server host applies only without security.
 std::optional<std::string> upgrade_host_or_default(std::optional<std::string> configured,

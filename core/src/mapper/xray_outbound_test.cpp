@@ -23,7 +23,10 @@ std::string config_with(const char* transport, const json& changes) {
       config.erase(key);
     } else if (key == "server" || key == "user") {
       for (const auto& [inner, inner_value] : value.items()) {
-        if (inner_value.is_null()) config[key].erase(inner); else config[key][inner] = inner_value;
+        if (inner_value.is_null())
+          config[key].erase(inner);
+        else
+          config[key][inner] = inner_value;
       }
     } else {
       config[key] = value;
@@ -33,16 +36,27 @@ std::string config_with(const char* transport, const json& changes) {
 }
 
 TEST(MapXrayOutbound, RefusalsInCheckOrder) {
-  struct Case { const char* name; const char* transport; json changes; MapperError want; };
+  struct Case {
+    const char* name;
+    const char* transport;
+    json changes;
+    MapperError want;
+  };
   const Case cases[] = {
       {"trojan refuses vless", "TROJAN", {{"protocol", "VLESS"}}, MapperError::unsupported_transport("TROJAN/vless")},
-      {"xray refuses other protocol", "XRAY", {{"protocol", "Shadowsocks"}},
+      {"xray refuses other protocol",
+       "XRAY",
+       {{"protocol", "Shadowsocks"}},
        MapperError::unsupported_transport("XRAY/shadowsocks")},
-      {"protocol before network", "XRAY", {{"protocol", "ss"}, {"network", "h2"}},
+      {"protocol before network",
+       "XRAY",
+       {{"protocol", "ss"}, {"network", "h2"}},
        MapperError::unsupported_transport("XRAY/ss")},
       {"xhttp", "XRAY", {{"network", "XHTTP"}}, MapperError::unsupported_transport("XHTTP")},
       {"unknown network", "XRAY", {{"network", "h2"}}, MapperError::invalid_field("network")},
-      {"network before security", "XRAY", {{"network", "h2"}, {"security", "bogus"}},
+      {"network before security",
+       "XRAY",
+       {{"network", "h2"}, {"security", "bogus"}},
        MapperError::invalid_field("network")},
       {"trojan without security", "TROJAN", {{"security", "none"}}, MapperError::invalid_field("security")},
       {"vmess reality", "VMESS", {{"security", "reality"}}, MapperError::invalid_field("security")},
@@ -55,35 +69,55 @@ TEST(MapXrayOutbound, RefusalsInCheckOrder) {
       {"port 0", "XRAY", {{"server", {{"port", 0}}}}, MapperError::invalid_field("server.port")},
       {"port 65536", "XRAY", {{"server", {{"port", "65536"}}}}, MapperError::invalid_field("server.port")},
       {"port text", "XRAY", {{"server", {{"port", "https"}}}}, MapperError::invalid_field("server.port")},
-      {"host before port", "XRAY", {{"server", {{"host", nullptr}, {"port", 0}}}},
+      {"host before port",
+       "XRAY",
+       {{"server", {{"host", nullptr}, {"port", 0}}}},
        MapperError::invalid_field("server.host")},
       {"trojan password", "TROJAN", {{"user", {{"password", nullptr}}}}, MapperError::invalid_field("user.password")},
       {"vless uuid", "XRAY", {{"user", {{"uuid", "null"}}}}, MapperError::invalid_field("user.uuid")},
       {"vmess uuid", "VMESS", {{"user", {{"uuid", nullptr}}}}, MapperError::invalid_field("user.uuid")},
-      {"flow over grpc", "XRAY", {{"network", "grpc"}, {"grpc", {{"type", "grpc"}}}, {"flow", "xtls-rprx-vision"}},
+      {"flow over grpc",
+       "XRAY",
+       {{"network", "grpc"}, {"grpc", {{"type", "grpc"}}}, {"flow", "xtls-rprx-vision"}},
        MapperError::invalid_field("flow")},
-      {"flow without security", "XRAY", {{"security", "none"}, {"flow", "xtls-rprx-vision"}},
+      {"flow without security",
+       "XRAY",
+       {{"security", "none"}, {"flow", "xtls-rprx-vision"}},
        MapperError::invalid_field("flow")},
-      {"flow before reality key", "XRAY",
+      {"flow before reality key",
+       "XRAY",
        {{"network", "grpc"}, {"flow", "x"}, {"server", {{"realityPublicKey", nullptr}}}},
        MapperError::invalid_field("flow")},
-      {"no security, no key", "XRAY", {{"server", {{"realityPublicKey", nullptr}}}},
+      {"no security, no key",
+       "XRAY",
+       {{"server", {{"realityPublicKey", nullptr}}}},
        MapperError::invalid_field("server.realityPublicKey")},
       {"ws block missing", "VMESS", {{"network", "ws"}}, MapperError::invalid_field("websocket")},
-      {"ws block not object", "VMESS", {{"network", "ws"}, {"websocket", "ws"}}, MapperError::invalid_field("websocket")},
-      {"ws type wrong", "XRAY", {{"network", "ws"}, {"security", "tls"}, {"websocket", {{"type", "grpc"}}}},
+      {"ws block not object",
+       "VMESS",
+       {{"network", "ws"}, {"websocket", "ws"}},
+       MapperError::invalid_field("websocket")},
+      {"ws type wrong",
+       "XRAY",
+       {{"network", "ws"}, {"security", "tls"}, {"websocket", {{"type", "grpc"}}}},
        MapperError::invalid_field("websocket.type")},
-      {"ws type after credentials", "XRAY",
+      {"ws type after credentials",
+       "XRAY",
        {{"network", "ws"}, {"security", "tls"}, {"websocket", {{"type", "x"}}}, {"user", {{"uuid", nullptr}}}},
        MapperError::invalid_field("user.uuid")},
-      {"ws type after reality key", "XRAY",
+      {"ws type after reality key",
+       "XRAY",
        {{"network", "grpc"}, {"grpc", {{"type", "x"}}}, {"server", {{"realityPublicKey", nullptr}}}},
        MapperError::invalid_field("server.realityPublicKey")},
       {"grpc block missing", "TROJAN", {{"network", "grpc"}}, MapperError::invalid_field("grpc")},
-      {"grpc type missing", "TROJAN", {{"network", "grpc"}, {"grpc", json::object()}},
+      {"grpc type missing",
+       "TROJAN",
+       {{"network", "grpc"}, {"grpc", json::object()}},
        MapperError::invalid_field("grpc.type")},
       {"httpupgrade block missing", "VMESS", {{"network", "httpupgrade"}}, MapperError::invalid_field("httpupgrade")},
-      {"httpupgrade type wrong case", "VMESS", {{"network", "httpupgrade"}, {"httpupgrade", {{"type", "HTTPUpgrade"}}}},
+      {"httpupgrade type wrong case",
+       "VMESS",
+       {{"network", "httpupgrade"}, {"httpupgrade", {{"type", "HTTPUpgrade"}}}},
        MapperError::invalid_field("httpupgrade.type")},
   };
   for (const Case& c : cases) {
@@ -113,7 +147,11 @@ TEST(MapXrayOutbound, ProtocolSwitchesBetweenVlessAndVmess) {
 }
 
 TEST(MapXrayOutbound, VlessFlow) {
-  struct Case { const char* name; json changes; std::optional<std::string> want; };
+  struct Case {
+    const char* name;
+    json changes;
+    std::optional<std::string> want;
+  };
   const Case cases[] = {
       {"reality tcp, no flow key", json::object(), "xtls-rprx-vision"},
       {"reality raw, no flow key", {{"network", "raw"}}, "xtls-rprx-vision"},
@@ -123,7 +161,8 @@ TEST(MapXrayOutbound, VlessFlow) {
       {"reality grpc, no flow key", {{"network", "grpc"}, {"grpc", {{"type", "grpc"}}}}, std::nullopt},
       {"tls tcp, no flow key", {{"security", "tls"}}, std::nullopt},
       {"tls tcp, given flow trimmed", {{"security", "tls"}, {"flow", " xtls-rprx-vision "}}, "xtls-rprx-vision"},
-      {"none ws, empty flow", {{"security", "none"}, {"network", "ws"}, {"websocket", {{"type", "ws"}}}, {"flow", ""}},
+      {"none ws, empty flow",
+       {{"security", "none"}, {"network", "ws"}, {"websocket", {{"type", "ws"}}}, {"flow", ""}},
        std::nullopt},
   };
   for (const Case& c : cases) {
@@ -141,12 +180,16 @@ TEST(MapXrayOutbound, VlessFlow) {
 
 TEST(MapXrayOutbound, UdpReadyDecidesPacketEncodingAndTheUdpRule) {
   const json all_udp_rule = {{"network", {"udp"}}, {"action", "reject"}};
-  struct Case { const char* name; const char* transport; json udp_ready; bool want_xudp; bool want_block; };
+  struct Case {
+    const char* name;
+    const char* transport;
+    json udp_ready;
+    bool want_xudp;
+    bool want_block;
+  };
   const Case cases[] = {
-      {"vless absent", "XRAY", nullptr, false, true},
-      {"vless true text", "XRAY", "yes", true, false},
-      {"vless false", "XRAY", false, false, true},
-      {"vmess true", "VMESS", true, false, false},
+      {"vless absent", "XRAY", nullptr, false, true},    {"vless true text", "XRAY", "yes", true, false},
+      {"vless false", "XRAY", false, false, true},       {"vmess true", "VMESS", true, false, false},
       {"trojan absent", "TROJAN", nullptr, false, true},
   };
   for (const Case& c : cases) {
@@ -161,15 +204,16 @@ TEST(MapXrayOutbound, UdpReadyDecidesPacketEncodingAndTheUdpRule) {
 }
 
 TEST(MapXrayOutbound, TlsAndRealityBlocks) {
-  auto reality = map_config("XRAY", config_with("XRAY", {{"server", {{"sni", "cdn.example"}, {"alpn", {"h2"}},
-                                                                    {"allowInsecure", true}}}}));
+  auto reality = map_config(
+      "XRAY", config_with("XRAY", {{"server", {{"sni", "cdn.example"}, {"alpn", {"h2"}}, {"allowInsecure", true}}}}));
   ASSERT_TRUE(reality.ok());
   EXPECT_EQ(proxy_of(*reality).at("tls"), json::parse(R"({"enabled": true, "server_name": "cdn.example",
       "utls": {"enabled": true, "fingerprint": "chrome"},
       "reality": {"enabled": true, "public_key": "pk", "short_id": ""}})"));
 
-  auto tls = map_config("TROJAN", config_with("TROJAN", {{"insecure", "YES"}, {"server", {{"alpn", {"h2", "http/1.1"}},
-                                                                                       {"fp", "safari"}}}}));
+  auto tls = map_config(
+      "TROJAN",
+      config_with("TROJAN", {{"insecure", "YES"}, {"server", {{"alpn", {"h2", "http/1.1"}}, {"fp", "safari"}}}}));
   ASSERT_TRUE(tls.ok());
   EXPECT_EQ(proxy_of(*tls).at("tls"), json::parse(R"({"enabled": true, "server_name": "203.0.113.7",
       "insecure": true, "alpn": ["h2", "http/1.1"], "utls": {"enabled": true, "fingerprint": "safari"}})"));
@@ -181,7 +225,12 @@ TEST(MapXrayOutbound, TlsAndRealityBlocks) {
 }
 
 TEST(MapXrayOutbound, TransportBlocksAndHostDefaults) {
-  struct Case { const char* name; const char* host; json changes; json want; };
+  struct Case {
+    const char* name;
+    const char* host;
+    json changes;
+    json want;
+  };
   const json ws = {{"network", "ws"}, {"security", "tls"}, {"websocket", {{"type", "ws"}}}};
   const Case cases[] = {
       {"ws, name host, no header", "cdn.example", ws,
@@ -189,24 +238,35 @@ TEST(MapXrayOutbound, TransportBlocksAndHostDefaults) {
       {"ws, ip host, no header", "203.0.113.7", ws, json::parse(R"({"type": "ws", "path": "/"})")},
       {"ws, bracketed ipv6 is no literal", "[2001:db8::1]", ws,
        json::parse(R"({"type": "ws", "path": "/", "headers": {"Host": "[2001:db8::1]"}})")},
-      {"ws, configured header and early data", "203.0.113.7",
-       {{"network", "ws"}, {"security", "none"},
-        {"websocket", {{"type", "ws"}, {"path", "/p"}, {"headers", {{"Host", "h.example"}}}, {"max_early_data", "2048"}}}},
+      {"ws, configured header and early data",
+       "203.0.113.7",
+       {{"network", "ws"},
+        {"security", "none"},
+        {"websocket",
+         {{"type", "ws"}, {"path", "/p"}, {"headers", {{"Host", "h.example"}}}, {"max_early_data", "2048"}}}},
        json::parse(R"({"type": "ws", "path": "/p", "headers": {"Host": "h.example"}, "max_early_data": 2048,
                        "early_data_header_name": "Sec-WebSocket-Protocol"})")},
-      {"grpc without service name", "203.0.113.7",
-       {{"network", "grpc"}, {"grpc", {{"type", "grpc"}}}}, json::parse(R"({"type": "grpc", "service_name": ""})")},
-      {"httpupgrade with tls, no host", "cdn.example",
+      {"grpc without service name",
+       "203.0.113.7",
+       {{"network", "grpc"}, {"grpc", {{"type", "grpc"}}}},
+       json::parse(R"({"type": "grpc", "service_name": ""})")},
+      {"httpupgrade with tls, no host",
+       "cdn.example",
        {{"network", "httpupgrade"}, {"security", "tls"}, {"httpupgrade", {{"type", "httpupgrade"}}}},
        json::parse(R"({"type": "httpupgrade", "path": "/"})")},
-      {"httpupgrade without security, name host", "cdn.example",
+      {"httpupgrade without security, name host",
+       "cdn.example",
        {{"network", "httpupgrade"}, {"security", "none"}, {"httpupgrade", {{"type", "httpupgrade"}}}},
        json::parse(R"({"type": "httpupgrade", "path": "/", "host": "cdn.example"})")},
-      {"httpupgrade without security, ip host", "203.0.113.7",
+      {"httpupgrade without security, ip host",
+       "203.0.113.7",
        {{"network", "httpupgrade"}, {"security", "none"}, {"httpupgrade", {{"type", "httpupgrade"}, {"path", "/u"}}}},
        json::parse(R"({"type": "httpupgrade", "path": "/u"})")},
-      {"httpupgrade configured host with tls", "203.0.113.7",
-       {{"network", "httpupgrade"}, {"security", "tls"}, {"httpupgrade", {{"type", "httpupgrade"}, {"host", "u.example"}}}},
+      {"httpupgrade configured host with tls",
+       "203.0.113.7",
+       {{"network", "httpupgrade"},
+        {"security", "tls"},
+        {"httpupgrade", {{"type", "httpupgrade"}, {"host", "u.example"}}}},
        json::parse(R"({"type": "httpupgrade", "path": "/", "host": "u.example"})")},
   };
   for (const Case& c : cases) {

@@ -89,13 +89,14 @@ bool rank_before(double best, const SelectionCandidate& a, const SelectionCandid
 }
 
 void sort_ranked_candidates(std::span<const SelectionCandidate*> list, double best) {
-  std::stable_sort(list.begin(), list.end(),
-                   [best](const SelectionCandidate* a, const SelectionCandidate* b) { return rank_before(best, *a, *b); });
+  std::stable_sort(list.begin(), list.end(), [best](const SelectionCandidate* a, const SelectionCandidate* b) {
+    return rank_before(best, *a, *b);
+  });
 }
 
 void sort_candidates_small(std::span<const SelectionCandidate*> list, double best) {
-  insertion_sort(list,
-                 [best](const SelectionCandidate* a, const SelectionCandidate* b) { return rank_before(best, *a, *b); });
+  insertion_sort(
+      list, [best](const SelectionCandidate* a, const SelectionCandidate* b) { return rank_before(best, *a, *b); });
 }
 
 void sort_by_rank(std::span<const SelectionCandidate*> list, double best) {

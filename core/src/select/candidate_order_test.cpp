@@ -61,7 +61,7 @@ TEST(RankBeforeTest, CriteriaInOrder) {
     change(c);
     return c;
   };
-  const SelectionCandidate in20 = make("in20", 0.0);                        // score 20
+  const SelectionCandidate in20 = make("in20", 0.0);                         // score 20
   const SelectionCandidate out0 = make("out0", 0.0, LatencyState::kFailed);  // score 0
   const Case cases[] = {
       {"busy loses to any non-busy", with(in20, [](auto& c) { c.busy = true; }), out0, 20.0, false, true},
@@ -105,8 +105,8 @@ TEST(RankBeforeTest, WindowOrdersByWeightsNeverByScoreAndBusyGoesLast) {
   std::vector<const SelectionCandidate*> refs;
   for (const auto& c : list) refs.push_back(&c);
   sort_by_rank(refs, 76.0);  // window [66, ...)
-  EXPECT_EQ(names_of(refs), (std::vector<std::string>{"in-low", "in-high", "in-heavy", "below-higher", "below",
-                                                      "busy-best"}));
+  EXPECT_EQ(names_of(refs),
+            (std::vector<std::string>{"in-low", "in-high", "in-heavy", "below-higher", "below", "busy-best"}));
 }
 
 TEST(RankBeforeTest, SmallAndGeneralSortsAgree) {
@@ -139,10 +139,9 @@ TEST(QualityBucketTest, Table) {
     int want;
   };
   const Case cases[] = {
-      {"half rounds up", 0.05, 1},          {"below half", 0.04, 0}, {"above one", 1.7, 10},
-      {"negative", -3.0, 0},                {"absent", std::nullopt, 5},
-      {"nan", std::numeric_limits<double>::quiet_NaN(), 0},         {"0.42", 0.42, 4},
-      {"0.91", 0.91, 9},
+      {"half rounds up", 0.05, 1}, {"below half", 0.04, 0},     {"above one", 1.7, 10},
+      {"negative", -3.0, 0},       {"absent", std::nullopt, 5}, {"nan", std::numeric_limits<double>::quiet_NaN(), 0},
+      {"0.42", 0.42, 4},           {"0.91", 0.91, 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -37,8 +37,8 @@ TEST(NextEligibleRecordTest, Table) {
       {"unusable", with(managed("c"), [](auto& v) { v.usable = false; }), at_loc, false},
       {"expired status", with(managed("c"), [](auto& v) { v.status = RecordStatus::kExpired; }), at_loc, false},
       {"revoked", with(managed("c"), [](auto& v) { v.status = RecordStatus::kRevoked; }), at_loc, false},
-      {"disabled policy",
-       with(managed("c"), [](auto& v) { v.selection_policy = RecordSelectionPolicy::kDisabled; }), at_loc, false},
+      {"disabled policy", with(managed("c"), [](auto& v) { v.selection_policy = RecordSelectionPolicy::kDisabled; }),
+       at_loc, false},
       {"user imported", with(managed("c"), [](auto& v) { v.origin = RecordOrigin::kUserImported; }), at_loc, false},
       {"manual only without limit",
        with(managed("c"), [](auto& v) { v.selection_policy = RecordSelectionPolicy::kManualOnly; }), any, false},
@@ -56,8 +56,8 @@ TEST(NextEligibleRecordTest, Table) {
       {"named config passes whatever its origin",
        with(managed("c"), [](auto& v) { v.origin = RecordOrigin::kUserImported; }), by_config, true},
       {"named config: others fail", managed("d"), by_config, false},
-      {"named config still needs ACTIVE",
-       with(managed("c"), [](auto& v) { v.status = RecordStatus::kDisabled; }), by_config, false},
+      {"named config still needs ACTIVE", with(managed("c"), [](auto& v) { v.status = RecordStatus::kDisabled; }),
+       by_config, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -16,9 +16,9 @@ constexpr std::string_view kRussianSuffix = " RU";
 
 // Compared byte for byte with the normalised, lower-cased title. Plain literals: the sources are
 // UTF-8, and u8"" would give char8_t in C++20.
-constexpr std::array<std::string_view, 11> kOptimalWords = {
-    "ideal", "最適", "最佳", "最优", "optimal", "óptimo", "óptimo ru", "الأمثل", "оптимальный", "सर्वोत्तम",
-    "เหมาะสมที่สุด"};
+constexpr std::array<std::string_view, 11> kOptimalWords = {"ideal",       "最適",    "最佳",      "最优",
+                                                            "optimal",     "óptimo",  "óptimo ru", "الأمثل",
+                                                            "оптимальный", "सर्वोत्तम", "เหมาะสมที่สุด"};
 static_assert(kOptimalWords[8].size() == 22 && kOptimalWords[10].size() == 39 && kOptimalWords[6].size() == 10,
               "the optimal words must be stored as UTF-8");
 

@@ -41,8 +41,7 @@ std::string make_location_key(std::string_view title, std::optional<std::string_
 
 // The first node whose name equals `name`, or one of whose titles equals `title` or equals it
 // once a leading flag is dropped from both; nullptr when none does.
-const PolicyNode* find_entry_by_title(std::span<const PolicyNode> nodes, std::string_view name,
-                                      std::string_view title);
+const PolicyNode* find_entry_by_title(std::span<const PolicyNode> nodes, std::string_view name, std::string_view title);
 
 // find_entry_by_title over many titles: the same answers from hash look-ups. It borrows the
 // nodes, which must outlive it unchanged.

@@ -15,12 +15,12 @@ namespace zorv {
 // Who provides a configuration. Only ZORV_MANAGED records with a location make up locations.
 enum class RecordOrigin { kZorvManaged, kUserImported };
 inline constexpr std::array<RecordOrigin, 2> kAllRecordOrigins = {RecordOrigin::kZorvManaged,
-                                                                 RecordOrigin::kUserImported};
+                                                                  RecordOrigin::kUserImported};
 
 // Who manages a record; written back as read, no decision rests on it.
 enum class ManagementPolicy { kServerManaged, kLocalManaged };
 inline constexpr std::array<ManagementPolicy, 2> kAllManagementPolicies = {ManagementPolicy::kServerManaged,
-                                                                          ManagementPolicy::kLocalManaged};
+                                                                           ManagementPolicy::kLocalManaged};
 
 // Whether the engine may pick a record by itself.
 enum class RecordSelectionPolicy { kAuto, kManualOnly, kDisabled };
@@ -35,9 +35,8 @@ inline constexpr std::array<RecordStatus, 5> kAllRecordStatuses = {RecordStatus:
 
 // How the user brought a configuration in.
 enum class ImportSource { kFile, kClipboard, kQr, kUri, kManual };
-inline constexpr std::array<ImportSource, 5> kAllImportSources = {ImportSource::kFile, ImportSource::kClipboard,
-                                                                  ImportSource::kQr, ImportSource::kUri,
-                                                                  ImportSource::kManual};
+inline constexpr std::array<ImportSource, 5> kAllImportSources = {
+    ImportSource::kFile, ImportSource::kClipboard, ImportSource::kQr, ImportSource::kUri, ImportSource::kManual};
 
 // Names as stored ("ZORV_MANAGED", "SERVER_MANAGED", "MANUAL_ONLY", "ACTIVE", "URI", ...); the
 // parsers match exactly, case included, and give none for any other text.

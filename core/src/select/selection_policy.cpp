@@ -181,8 +181,7 @@ bool is_policy_time_valid(const SelectionPolicy& policy, std::int64_t now_ms) {
   return times_valid(policy.generated_at, policy.expires_at, now_ms);
 }
 
-std::optional<SelectionHint> read_selection_hint(std::string_view text, std::string_view network,
-                                                 std::int64_t now_ms) {
+std::optional<SelectionHint> read_selection_hint(std::string_view text, std::string_view network, std::int64_t now_ms) {
   if (text.size() > kMaxHintBytes) return std::nullopt;
   const auto doc = json::parse_strict_json(text);
   if (!doc) return std::nullopt;

@@ -13,12 +13,17 @@ using Json = nlohmann::ordered_json;
 constexpr std::int64_t kPolicyNow = 1'700'000'000'000;
 
 Json node(std::string name) {
-  return Json{{"name", std::move(name)}, {"titles", Json::array({"🇩🇪 Germany"})}, {"eligible", true},
-              {"baselineWeight", 1.0},   {"weight", 0.5}};
+  return Json{{"name", std::move(name)},
+              {"titles", Json::array({"🇩🇪 Germany"})},
+              {"eligible", true},
+              {"baselineWeight", 1.0},
+              {"weight", 0.5}};
 }
 
 Json policy_doc() {
-  return Json{{"schemaVersion", 1}, {"generatedAt", kPolicyNow - 1000}, {"expiresAt", kPolicyNow + 600000},
+  return Json{{"schemaVersion", 1},
+              {"generatedAt", kPolicyNow - 1000},
+              {"expiresAt", kPolicyNow + 600000},
               {"nodes", Json::array({node("de-1"), node("nl-1")})}};
 }
 
@@ -27,7 +32,10 @@ Json row(std::string node) {
 }
 
 Json hint_doc() {
-  return Json{{"schemaVersion", 1}, {"generatedAt", kPolicyNow}, {"expiresAt", kPolicyNow + 1}, {"network", "WIFI"},
+  return Json{{"schemaVersion", 1},
+              {"generatedAt", kPolicyNow},
+              {"expiresAt", kPolicyNow + 1},
+              {"network", "WIFI"},
               {"nodes", Json::array({row("de-1")})}};
 }
 
@@ -87,8 +95,8 @@ TEST(ReadSelectionPolicyTest, Table) {
       {"21 titles", [](Json& d) { d["nodes"][0]["titles"] = Json(std::vector<std::string>(21, "t")); }, false},
       {"empty title", [](Json& d) { d["nodes"][0]["titles"] = Json::array({""}); }, true},
       {"title of 150 Cyrillic letters", [&](Json& d) { d["nodes"][0]["titles"] = Json::array({cyrillic150}); }, true},
-      {"title of 151 Cyrillic letters",
-       [&](Json& d) { d["nodes"][0]["titles"] = Json::array({cyrillic150 + "ж"}); }, false},
+      {"title of 151 Cyrillic letters", [&](Json& d) { d["nodes"][0]["titles"] = Json::array({cyrillic150 + "ж"}); },
+       false},
       {"title that is a number", [](Json& d) { d["nodes"][0]["titles"] = Json::array({5}); }, false},
       {"unknown keys at any depth",
        [](Json& d) {
@@ -97,7 +105,10 @@ TEST(ReadSelectionPolicyTest, Table) {
        },
        true},
       {"positional node",
-       [](Json& d) { d["nodes"][1] = Json::array({"nl-2", Json::array(), nullptr, false, 2.0, 0.3}); }, true},
+       [](Json& d) {
+         d["nodes"][1] = Json::array({"nl-2", Json::array(), nullptr, false, 2.0, 0.3});
+       },
+       true},
       {"positional node missing required eligible", [](Json& d) { d["nodes"][1] = Json::array({"nl-2"}); }, false},
       {"positional node one element too many",
        [](Json& d) {
@@ -186,14 +197,16 @@ TEST(ReadSelectionHintTest, Table) {
       {"connectMs 600000", [](Json& d) { d["nodes"][0]["connectMs"] = 600000; }, true},
       {"connectMs 600001", [](Json& d) { d["nodes"][0]["connectMs"] = 600001; }, false},
       {"transport of 33 characters", [](Json& d) { d["nodes"][0]["transport"] = std::string(33, 't'); }, false},
-      {"200 rows",
-       [](Json& d) { d["nodes"] = Json(std::vector<Json>(200, row("x"))); }, true},
-      {"201 rows",
-       [](Json& d) { d["nodes"] = Json(std::vector<Json>(201, row("x"))); }, false},
+      {"200 rows", [](Json& d) { d["nodes"] = Json(std::vector<Json>(200, row("x"))); }, true},
+      {"201 rows", [](Json& d) { d["nodes"] = Json(std::vector<Json>(201, row("x"))); }, false},
       {"deviceFloor 1.5", [](Json& d) { d["deviceFloor"] = 1.5; }, false},
       {"quietNetwork as text", [](Json& d) { d["quietNetwork"] = "false"; }, false},
       {"generatedAt now+60001",
-       [](Json& d) { d["generatedAt"] = kPolicyNow + 60001; d["expiresAt"] = kPolicyNow + 70000; }, false},
+       [](Json& d) {
+         d["generatedAt"] = kPolicyNow + 60001;
+         d["expiresAt"] = kPolicyNow + 70000;
+       },
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -48,9 +48,9 @@ struct LocationStats {
   friend bool operator==(const LocationStats&, const LocationStats&) = default;
 };
 
-using ConfigStatsMap = std::unordered_map<std::string, ConfigStats>;           // by configId
-using ProtocolStatsMap = std::unordered_map<Protocol, ProtocolStats>;          // file keys: protocol_name()
-using LocationStatsMap = std::unordered_map<std::string, LocationStats>;       // by locationId
+using ConfigStatsMap = std::unordered_map<std::string, ConfigStats>;      // by configId
+using ProtocolStatsMap = std::unordered_map<Protocol, ProtocolStats>;     // file keys: protocol_name()
+using LocationStatsMap = std::unordered_map<std::string, LocationStats>;  // by locationId
 
 // The statistics of one network.
 struct NetworkStats {
@@ -64,7 +64,7 @@ struct NetworkStats {
   friend bool operator==(const NetworkStats&, const NetworkStats&) = default;
 };
 
-using NetworkStatsMap = std::unordered_map<std::string, NetworkStats>;         // by network profile id
+using NetworkStatsMap = std::unordered_map<std::string, NetworkStats>;  // by network profile id
 
 // Whether well-known sites opened through one node's tunnel on one network. Every field defaults.
 struct SiteMark {

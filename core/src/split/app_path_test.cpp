@@ -15,9 +15,18 @@ std::string repeat(std::string_view unit, std::size_t times) {
 
 TEST(IsValidAppPath, AcceptsAbsolutePathsAndDirectories) {
   const std::string cases[] = {
-      "/a", "/a/", "/opt/app/", "/usr/bin/example-messenger", "/a/.b", "/.hidden", "/a/...", "/opt/my app/bin",
-      "/opt/\xD0\xBF\xD1\x80\xD0\xB8/x", "/a\xC2\xA0" "b",  // U+00A0 is printable
-      "/" + repeat("\xC3\xA9", 511),                      // 512 scalar values, 1023 bytes
+      "/a",
+      "/a/",
+      "/opt/app/",
+      "/usr/bin/example-messenger",
+      "/a/.b",
+      "/.hidden",
+      "/a/...",
+      "/opt/my app/bin",
+      "/opt/\xD0\xBF\xD1\x80\xD0\xB8/x",
+      "/a\xC2\xA0"
+      "b",                            // U+00A0 is printable
+      "/" + repeat("\xC3\xA9", 511),  // 512 scalar values, 1023 bytes
   };
   for (const std::string& path : cases) {
     SCOPED_TRACE(path);

@@ -38,8 +38,8 @@ std::string escape_path_regex(std::string_view directory_path) {
   return pattern;
 }
 
-std::vector<nlohmann::json> build_app_rules(const std::vector<helper_protocol::SplitApp>& apps, std::string_view outbound,
-                                            bool with_port) {
+std::vector<nlohmann::json> build_app_rules(const std::vector<helper_protocol::SplitApp>& apps,
+                                            std::string_view outbound, bool with_port) {
   nlohmann::json::array_t patterns;
   nlohmann::json::array_t paths;
   for (const helper_protocol::SplitApp& app : apps) {
@@ -55,7 +55,8 @@ std::vector<nlohmann::json> build_app_rules(const std::vector<helper_protocol::S
   return rules;
 }
 
-Result<void, mapper::MapperError> apply_app_split(nlohmann::json& document, const std::vector<helper_protocol::SplitApp>& apps) {
+Result<void, mapper::MapperError> apply_app_split(nlohmann::json& document,
+                                                  const std::vector<helper_protocol::SplitApp>& apps) {
   if (apps.size() > kMaxSplitApps) return mapper::MapperError::invalid_field("split.apps");
   for (const helper_protocol::SplitApp& app : apps) {
     if (!is_valid_app_path(app.path)) return mapper::MapperError::invalid_field("split.path");
@@ -65,7 +66,8 @@ Result<void, mapper::MapperError> apply_app_split(nlohmann::json& document, cons
   const auto route = document.find("route");
   if (route == document.end() || !route->is_object()) return mapper::MapperError::invalid_field("route");
   const auto final_member = route->find("final");
-  if (final_member == route->end() || !final_member->is_string() || final_member->get_ref<const std::string&>().empty() ||
+  if (final_member == route->end() || !final_member->is_string() ||
+      final_member->get_ref<const std::string&>().empty() ||
       final_member->get_ref<const std::string&>() == kDirectOutbound) {
     return mapper::MapperError::invalid_field("route.final");
   }

@@ -26,12 +26,13 @@ std::string escape_path_regex(std::string_view directory_path);
 
 // Zero, one or two rules: the directories' "process_path_regex" rule first, then the programs'
 // "process_path" rule, each with the outbound and, when asked, "port": [2053].
-std::vector<nlohmann::json> build_app_rules(const std::vector<helper_protocol::SplitApp>& apps, std::string_view outbound,
-                                            bool with_port);
+std::vector<nlohmann::json> build_app_rules(const std::vector<helper_protocol::SplitApp>& apps,
+                                            std::string_view outbound, bool with_port);
 
 // Fails with InvalidField "split.apps" (more than 200), "split.path" (the first invalid path),
 // "route" (no route object) or "route.final" (final missing, empty or "direct"), in that order, and
 // then leaves the document as it was. No applications: the document is not touched.
-Result<void, mapper::MapperError> apply_app_split(nlohmann::json& document, const std::vector<helper_protocol::SplitApp>& apps);
+Result<void, mapper::MapperError> apply_app_split(nlohmann::json& document,
+                                                  const std::vector<helper_protocol::SplitApp>& apps);
 
 }  // namespace zorv::split

@@ -11,7 +11,8 @@ using helper_protocol::SplitApp;
 using mapper::MapperError;
 using nlohmann::json;
 
-const json kProbeRule = json::parse(R"({"domain":["www.gstatic.com","www.cloudflare.com","www.apple.com"],"outbound":"proxy"})");
+const json kProbeRule =
+    json::parse(R"({"domain":["www.gstatic.com","www.cloudflare.com","www.apple.com"],"outbound":"proxy"})");
 
 json mapped_document() {
   return json::parse(R"({"inbounds":[{"type":"tun"}],"route":{"auto_detect_interface":true,"final":"proxy",
@@ -61,7 +62,8 @@ TEST(ApplyAppSplit, AddsProbeTelegramAndAppRulesAfterTheMappersOwn) {
   want["route"]["rules"].push_back(
       json::parse(R"({"process_path":["/usr/bin/example-messenger"],"outbound":"direct","port":[2053]})"));
   want["route"]["rules"].push_back(json::parse(R"({"process_path_regex":["^/opt/browser/"],"outbound":"proxy"})"));
-  want["route"]["rules"].push_back(json::parse(R"({"process_path":["/usr/bin/example-messenger"],"outbound":"proxy"})"));
+  want["route"]["rules"].push_back(
+      json::parse(R"({"process_path":["/usr/bin/example-messenger"],"outbound":"proxy"})"));
   EXPECT_EQ(document, want);
 }
 

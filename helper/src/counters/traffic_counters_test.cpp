@@ -4,8 +4,8 @@
 #include <fcntl.h>
 #include <linux/if_tun.h>
 #include <net/if.h>
-#include <poll.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -29,8 +29,8 @@
 namespace zorv::helper {
 namespace {
 
-using testing::make_mounts_private;
 using test_support::parse;
+using testing::make_mounts_private;
 using testing::run_in_child;
 using testing::sh;
 
@@ -138,8 +138,8 @@ TEST(ReadTunCounter, ParsesTheStatisticsFile) {
 
 // The checksum does not matter: the interface counts what it is handed before IP looks at it.
 std::array<unsigned char, 28> udp_packet_to_host() {
-  std::array<unsigned char, 28> packet{0x45, 0, 0, 28, 0, 0, 0, 0, 64, 17, 0, 0, 172, 19, 0, 2, 172, 19, 0, 1,
-                                       0x30, 0x39, 0, 9, 0, 8, 0, 0};
+  std::array<unsigned char, 28> packet{0x45, 0, 0,   28, 0, 0, 0,    0,    64, 17, 0, 0, 172, 19,
+                                       0,    2, 172, 19, 0, 1, 0x30, 0x39, 0,  9,  0, 8, 0,   0};
   return packet;
 }
 

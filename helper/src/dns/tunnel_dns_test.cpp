@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "sys/recording_logger_test_support.hpp"
 #include "posix_process_runner.hpp"
 #include "sys/in_child_test_support.hpp"
+#include "sys/recording_logger_test_support.hpp"
 #include "testing/temp_root.hpp"
 
 namespace zorv::helper {
@@ -41,11 +41,10 @@ class StandInResolvectl : public ::testing::Test {
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root for a private mount namespace";
     std::filesystem::create_directories(root_ / "layer");
-    std::ofstream(root_ / "layer" / "resolvectl")
-        << "#!/bin/sh\n"
-           "echo \"$*\" >> \"$ZORV_TEST_LOG\"\n"
-           "case \" $ZORV_TEST_FAIL \" in *\" $1 \"*) exit 1;; esac\n"
-           "exit 0\n";
+    std::ofstream(root_ / "layer" / "resolvectl") << "#!/bin/sh\n"
+                                                     "echo \"$*\" >> \"$ZORV_TEST_LOG\"\n"
+                                                     "case \" $ZORV_TEST_FAIL \" in *\" $1 \"*) exit 1;; esac\n"
+                                                     "exit 0\n";
     ::chmod((root_ / "layer" / "resolvectl").c_str(), 0755);
   }
 
@@ -95,7 +94,8 @@ TEST_F(StandInResolvectl, EachFailureIsLoggedAndTheNextRunStillHappens) {
   const Case cases[] = {
       {"first fails", "dns", {"resolvectl dns failed"}},
       {"last two fail", "domain default-route", {"resolvectl domain failed", "resolvectl default-route failed"}},
-      {"all fail", "dns domain default-route",
+      {"all fail",
+       "dns domain default-route",
        {"resolvectl dns failed", "resolvectl domain failed", "resolvectl default-route failed"}},
   };
   for (const Case& c : cases) {

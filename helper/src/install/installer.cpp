@@ -21,7 +21,9 @@ namespace {
 constexpr const char* kPrograms[] = {"zorv-vpn-helper", "sing-box"};
 constexpr std::size_t kCopyChunkBytes = 1 << 16;
 
-Error system_failure(const std::error_code& error) { return Error{DaemonCode::kInstallFailed, os_error_text(error.value())}; }
+Error system_failure(const std::error_code& error) {
+  return Error{DaemonCode::kInstallFailed, os_error_text(error.value())};
+}
 
 Error os_failure(int error_number) { return Error{DaemonCode::kInstallFailed, os_error_text(error_number)}; }
 
@@ -32,7 +34,7 @@ Error os_failure(int error_number) { return Error{DaemonCode::kInstallFailed, os
 Result<UniqueFd> open_source_program(const std::filesystem::path& path, const std::string& name) {
   UniqueFd in{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK)};
   if (!in.valid()) return os_failure(errno);
-  struct stat info{};
+  struct stat info {};
   if (::fstat(in.get(), &info) != 0) return os_failure(errno);
   if (!S_ISREG(info.st_mode)) return Error{DaemonCode::kInstallFailed, name + " is not a regular file"};
   return in;
@@ -106,7 +108,8 @@ Status install_helper(const std::optional<std::filesystem::path>& source_dir, Pr
   for (const char* name : kPrograms) {
     if (auto installed = install_program(source, paths.target_dir, name); !installed) return installed;
   }
-  if (auto written = write_unit_file(paths.unit_file); !written) return Error{DaemonCode::kInstallFailed, written.error().detail};
+  if (auto written = write_unit_file(paths.unit_file); !written)
+    return Error{DaemonCode::kInstallFailed, written.error().detail};
 
   if (auto r = run_systemctl(runner, {"daemon-reload"}); !r) return r;
   if (auto r = run_systemctl(runner, {"enable", std::string(kServiceName)}); !r) return r;

@@ -49,9 +49,9 @@ TEST_F(InstallerTest, CopiesBothProgramsAsExecutablesAndStartsTheService) {
   }
   EXPECT_EQ(read_all(paths().target_dir / "zorv-vpn-helper"), "daemon bytes");
   EXPECT_EQ(read_all(paths().target_dir / "sing-box"), "sing-box bytes");
-  EXPECT_EQ(runner_.events(), (std::vector<std::string>{"run systemctl daemon-reload",
-                                                        "run systemctl enable zorv-vpn-helper.service",
-                                                        "run systemctl restart zorv-vpn-helper.service"}));
+  EXPECT_EQ(runner_.events(),
+            (std::vector<std::string>{"run systemctl daemon-reload", "run systemctl enable zorv-vpn-helper.service",
+                                      "run systemctl restart zorv-vpn-helper.service"}));
 }
 
 // The copies become root's programs, readable by all: a link in the source directory must not

@@ -32,7 +32,8 @@ std::optional<int> prepare_directory(Logger& log, const std::filesystem::path& d
 
 }  // namespace
 
-std::string choose_sing_box_path(const char* override_value, const std::optional<std::filesystem::path>& own_executable) {
+std::string choose_sing_box_path(const char* override_value,
+                                 const std::optional<std::filesystem::path>& own_executable) {
   if (override_value != nullptr && text::is_valid_utf8(override_value)) return override_value;
   if (own_executable && own_executable->has_parent_path()) {
     return (own_executable->parent_path() / "sing-box").string();

@@ -51,16 +51,26 @@ TEST_F(ConnectionTest, EveryRequestGetsOneReplyLine) {
     std::string want;
   };
   const Case cases[] = {
-      {"nothing within the time-out", "", false, bad + R"("unreadable request"})" "\n"},
-      {"connect and close", "", true, bad + R"("malformed request"})" "\n"},
-      {"not a request", "{\"cmd\":\"STATUS\"}\n", false, bad + R"("malformed request"})" "\n"},
+      {"nothing within the time-out", "", false,
+       bad + R"("unreadable request"})"
+             "\n"},
+      {"connect and close", "", true,
+       bad + R"("malformed request"})"
+             "\n"},
+      {"not a request", "{\"cmd\":\"STATUS\"}\n", false,
+       bad + R"("malformed request"})"
+             "\n"},
       {"status without newline, then end of stream", R"({"cmd":"status"})", true,
        R"({"ok":true,"status":{"protocolVersion":2,"helperVersion":"0.3.0","state":"idle","session":null,)"
        R"("runningSince":null,"errorCode":null,"error":null,"rxBytes":null,"txBytes":null,"zorvBytes":null},)"
-       R"("errorCode":null,"error":null})" "\n"},
+       R"("errorCode":null,"error":null})"
+       "\n"},
       {"unsupported transport as sent",
-       R"({"cmd":"start","session":"s","envelope":{"transport":"FOO","config":{}}})" "\n", false,
-       R"({"ok":false,"status":null,"errorCode":"CONFIG_UNSUPPORTED","error":"unsupported: FOO"})" "\n"},
+       R"({"cmd":"start","session":"s","envelope":{"transport":"FOO","config":{}}})"
+       "\n",
+       false,
+       R"({"ok":false,"status":null,"errorCode":"CONFIG_UNSUPPORTED","error":"unsupported: FOO"})"
+       "\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -70,9 +80,8 @@ TEST_F(ConnectionTest, EveryRequestGetsOneReplyLine) {
 }
 
 TEST_F(ConnectionTest, SplitRulesThatDoNotApplyFailTheStart) {
-  const std::string envelope =
-      R"({"transport":"SHADOWSOCKS","config":{"server":{"host":"203.0.113.7","port":8388},)"
-      R"("method":"aes-256-gcm","password":"pw"}})";
+  const std::string envelope = R"({"transport":"SHADOWSOCKS","config":{"server":{"host":"203.0.113.7","port":8388},)"
+                               R"("method":"aes-256-gcm","password":"pw"}})";
   std::string many_apps;
   for (int i = 0; i < 201; ++i) {
     many_apps += std::string(i ? "," : "") + R"({"path":"/usr/bin/app)" + std::to_string(i) + R"("})";
@@ -91,20 +100,24 @@ TEST_F(ConnectionTest, SplitRulesThatDoNotApplyFailTheStart) {
     const std::string request =
         R"({"cmd":"start","session":"s","envelope":)" + envelope + R"(,"split":)" + c.split + "}\n";
     EXPECT_EQ(serve(request), R"({"ok":false,"status":null,"errorCode":"CONFIG_INVALID","error":)"
-                                  R"("invalid configuration field: )" + c.want_field + "\"}\n");
+                              R"("invalid configuration field: )" +
+                                  c.want_field + "\"}\n");
     EXPECT_FALSE(std::filesystem::exists(context_.paths.active_config));
   }
 }
 
 TEST_F(ConnectionTest, AStartThatCannotLaunchSingBoxFailsWithTheSystemError) {
   std::filesystem::create_directories(context_.paths.run_dir);
-  const std::string reply = serve(
-      R"({"cmd":"start","session":"s","envelope":{"transport":"SHADOWSOCKS","config":)"
-      R"({"server":{"host":"203.0.113.7","port":8388},"method":"aes-256-gcm","password":"pw"}}})" "\n");
+  const std::string reply =
+      serve(R"({"cmd":"start","session":"s","envelope":{"transport":"SHADOWSOCKS","config":)"
+            R"({"server":{"host":"203.0.113.7","port":8388},"method":"aes-256-gcm","password":"pw"}}})"
+            "\n");
   EXPECT_EQ(reply, R"({"ok":false,"status":null,"errorCode":"TUNNEL_FAILED",)"
-                   R"x("error":"cannot start sing-box: No such file or directory (os error 2)"})x" "\n");
+                   R"x("error":"cannot start sing-box: No such file or directory (os error 2)"})x"
+                   "\n");
   EXPECT_FALSE(std::filesystem::exists(context_.paths.active_config));
-  const std::string status = serve(R"({"cmd":"status"})" "\n");
+  const std::string status = serve(R"({"cmd":"status"})"
+                                   "\n");
   EXPECT_NE(status.find(R"("state":"failed","session":"s")"), std::string::npos) << status;
 }
 

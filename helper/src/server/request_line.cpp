@@ -5,8 +5,8 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <string_view>
 #include <cerrno>
+#include <string_view>
 
 #include "helper_protocol/records.hpp"
 
@@ -18,7 +18,8 @@ LineOutcome read_request_line(int fd, WipedBuffer& line, std::chrono::millisecon
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   char block[kBlockBytes];
   while (line.size() < kReadLimit) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return LineOutcome::kUnreadable;
     pollfd ready{fd, POLLIN, 0};
     const int polled = ::poll(&ready, 1, static_cast<int>(left.count()));

@@ -48,10 +48,11 @@ TEST(ReadRequestLine, FramingAndSizeLimit) {
   const std::string exact = std::string(helper_protocol::kMaxRequestBytes - 1, ' ') + "\n";
   const std::string one_over = std::string(helper_protocol::kMaxRequestBytes, ' ') + "\n";
   const Case cases[] = {
-      {"line of exactly the limit, newline included", exact, false, LineOutcome::kLine, helper_protocol::kMaxRequestBytes},
+      {"line of exactly the limit, newline included", exact, false, LineOutcome::kLine,
+       helper_protocol::kMaxRequestBytes},
       {"newline as byte 262145", one_over, false, LineOutcome::kTooLarge, 0},
-      {"no newline within the limit, stream still open", std::string(helper_protocol::kMaxRequestBytes + 100, 'x'), false,
-       LineOutcome::kTooLarge, 0},
+      {"no newline within the limit, stream still open", std::string(helper_protocol::kMaxRequestBytes + 100, 'x'),
+       false, LineOutcome::kTooLarge, 0},
       {"end of stream without newline", "{\"cmd\":\"status\"}", true, LineOutcome::kLine, 16},
       {"bytes after the newline are dropped", "{\"cmd\":\"stop\"}\nmore", false, LineOutcome::kLine, 15},
       {"nothing, then end of stream", "", true, LineOutcome::kLine, 0},

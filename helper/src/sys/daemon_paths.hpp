@@ -8,8 +8,8 @@
 namespace zorv::helper {
 
 struct DaemonPaths {
-  std::filesystem::path run_dir;        // socket and tunnel configuration
-  std::filesystem::path state_dir;      // sing-box's working directory (its -D argument)
+  std::filesystem::path run_dir;    // socket and tunnel configuration
+  std::filesystem::path state_dir;  // sing-box's working directory (its -D argument)
   std::filesystem::path socket;
   std::filesystem::path active_config;  // the sing-box configuration of the current tunnel
   std::filesystem::path net_class_dir;  // where the tunnel interface shows up

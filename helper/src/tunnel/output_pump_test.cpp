@@ -20,7 +20,7 @@ TEST(PumpTunnelOutput, ReadsToTheEndThroughBadBytesAndLongLines) {
   OutputRing ring;
   pump_tunnel_output(UniqueFd(fds[0]), -1, ring);
   EXPECT_EQ(ring.lines(), (std::vector<std::string>{"first", "ERROR \xEF\xBF\xBD bad", "after", std::string(400, 'y'),
-                                                     "last without newline"}));
+                                                    "last without newline"}));
 }
 
 // A program that inherited sing-box's pipe may hold it open for ever: once told to stop, the reader

@@ -6,8 +6,8 @@ namespace zorv::helper {
 
 std::vector<std::string> names_to_look_up(const nlohmann::json& envelope) {
   std::vector<std::string> names;
-  const mapper::HostResolver record = [&names](std::string_view host_text)
-      -> Result<mapper::IpAddress, mapper::MapperError> {
+  const mapper::HostResolver record =
+      [&names](std::string_view host_text) -> Result<mapper::IpAddress, mapper::MapperError> {
     auto decoded = mapper::decode_server_host(host_text);
     if (!decoded) return decoded.error();
     if (decoded->address) return *decoded->address;
@@ -27,9 +27,8 @@ Result<mapper::SingBoxConfig, mapper::MapperError> map_start_envelope(const nloh
     const auto found = resolved.find(name);
     return found == resolved.end() ? std::vector<mapper::IpAddress>{} : found->second;
   };
-  return mapper::map_envelope(envelope, [&answers](std::string_view host_text) {
-    return resolve_server_host(host_text, answers);
-  });
+  return mapper::map_envelope(
+      envelope, [&answers](std::string_view host_text) { return resolve_server_host(host_text, answers); });
 }
 
 }  // namespace zorv::helper

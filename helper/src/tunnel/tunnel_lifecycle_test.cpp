@@ -46,9 +46,9 @@ std::string counter_listing(std::uint64_t received, std::uint64_t sent) {
 
 StartRequest start_request(const std::string& session, const std::string& host = "203.0.113.7") {
   StartRequest request;
-  request.envelope = {{"transport", "SHADOWSOCKS"},
-                      {"config", {{"server", {{"host", host}, {"port", 8388}}}, {"method", "aes-256-gcm"},
-                                  {"password", "pw"}}}};
+  request.envelope = {
+      {"transport", "SHADOWSOCKS"},
+      {"config", {{"server", {{"host", host}, {"port", 8388}}}, {"method", "aes-256-gcm"}, {"password", "pw"}}}};
   request.session = session;
   return request;
 }
@@ -129,9 +129,9 @@ TEST(TunnelLifecycle, StepsOfAStartARestartAndAStopInOrder) {
   const HelperResponse second = handle_start(rig.context, 1000, start_request("second"));
   ASSERT_TRUE(second.ok);
   EXPECT_EQ(second.status->session, "second");
-  EXPECT_EQ(rig.new_events(), joined(joined({kListCounters, kDeleteCounters, "signal 1001 15", "start sing-box"},
-                                            kDnsAndCounters),
-                                     {kListCounters}));
+  EXPECT_EQ(rig.new_events(),
+            joined(joined({kListCounters, kDeleteCounters, "signal 1001 15", "start sing-box"}, kDnsAndCounters),
+                   {kListCounters}));
 
   rig.listing = counter_listing(1000, 24);
   const HelperResponse stopped = handle_stop(rig.context, 1000);
@@ -280,11 +280,19 @@ TEST(TunnelLifecycle, StartFailuresAfterTheLaunch) {
          c.write_stderr("info a\nERROR boom\nwarn b\n");
          c.exit(code_one);
        },
-       true, "sing-box exited (exit status: 1): ERROR boom", {}},
-      {"never brings the interface up", [](FakeChildControl&) {}, false, "tunnel interface did not appear",
+       true,
+       "sing-box exited (exit status: 1): ERROR boom",
+       {}},
+      {"never brings the interface up",
+       [](FakeChildControl&) {},
+       false,
+       "tunnel interface did not appear",
        {"signal 1001 15"}},
-      {"never brings it up and ignores SIGTERM", [](FakeChildControl& c) { c.ignore_term(); }, false,
-       "tunnel interface did not appear", {"signal 1001 15", "signal 1001 9"}},
+      {"never brings it up and ignores SIGTERM",
+       [](FakeChildControl& c) { c.ignore_term(); },
+       false,
+       "tunnel interface did not appear",
+       {"signal 1001 15", "signal 1001 9"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

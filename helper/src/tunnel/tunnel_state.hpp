@@ -22,9 +22,9 @@ struct TunnelState {
   std::optional<std::uint64_t> running_since_ms;  // Unix milliseconds
   std::optional<HelperErrorCode> error_code;
   std::optional<std::string> error;
-  std::optional<uid_t> owner;                     // caller of the last accepted start; never cleared
-  std::unique_ptr<TunnelRun> run;                 // from the launch until stop_tunnel takes it
-  std::optional<std::uint64_t> kept_byte_total;   // counted total of the last tunnel that ended
+  std::optional<uid_t> owner;                    // caller of the last accepted start; never cleared
+  std::unique_ptr<TunnelRun> run;                // from the launch until stop_tunnel takes it
+  std::optional<std::uint64_t> kept_byte_total;  // counted total of the last tunnel that ended
 };
 
 }  // namespace zorv::helper

@@ -19,8 +19,7 @@ asio::awaitable<Result<api::ApiReply, api::ServiceFailure>> send_once(Engine& en
 
 }  // namespace
 
-asio::awaitable<Result<api::ApiReply, api::ServiceFailure>> call_with_account_token(Engine& engine,
-                                                                                    AccountCall call) {
+asio::awaitable<Result<api::ApiReply, api::ServiceFailure>> call_with_account_token(Engine& engine, AccountCall call) {
   auto reply = co_await send_once(engine, call, false);
   if (reply && reply->status == 401) reply = co_await send_once(engine, call, true);
   co_return reply;

@@ -19,7 +19,6 @@ using AccountCall = std::function<asio::awaitable<api::ApiOutcome>(std::string t
 // The reply, whatever its status: a first 401 forces a renewal and sends once more, and that
 // second reply stands (a second 401 included). The token's failure passes up unchanged; no reply
 // at all is API_UNAVAILABLE.
-asio::awaitable<Result<api::ApiReply, api::ServiceFailure>> call_with_account_token(Engine& engine,
-                                                                                    AccountCall call);
+asio::awaitable<Result<api::ApiReply, api::ServiceFailure>> call_with_account_token(Engine& engine, AccountCall call);
 
 }  // namespace zorv::engine

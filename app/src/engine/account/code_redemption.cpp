@@ -4,8 +4,8 @@
 
 #include "engine/account/account_calls_with_token.hpp"
 #include "engine/account_token.hpp"
-#include "engine/refresh/catalog_sync.hpp"
 #include "engine/engine.hpp"
+#include "engine/refresh/catalog_sync.hpp"
 #include "select/location_key.hpp"
 #include "services/reply_members.hpp"
 #include "services/request_codes.hpp"
@@ -23,7 +23,7 @@ bool is_accepted(const nlohmann::json& body) {
 }  // namespace
 
 asio::awaitable<Result<services::RedeemResult, api::ServiceFailure>> redeem_renewal_code(Engine& engine,
-                                                                                        std::string code) {
+                                                                                         std::string code) {
   std::string renewal_code = selection::to_unicode_upper(text::trim(code));
   if (renewal_code.empty() || renewal_code.size() > kMaxRenewalCodeBytes) {
     co_return api::ServiceFailure{services::RequestCode::kInvalidCode};
@@ -41,9 +41,8 @@ asio::awaitable<Result<services::RedeemResult, api::ServiceFailure>> redeem_rene
   }
 
   // The device token was issued for the old subscription; the sync logs in afresh.
-  engine.with_store([&](store::StoreState& state) {
-    store::save_token(state, engine.vault_key(), kDeviceTokenName, std::nullopt);
-  });
+  engine.with_store(
+      [&](store::StoreState& state) { store::save_token(state, engine.vault_key(), kDeviceTokenName, std::nullopt); });
   (void)co_await run_catalog_sync(engine);
   co_return services::redeem_result_of(reply->body);
 }

@@ -20,6 +20,6 @@ inline constexpr std::size_t kMaxRenewalCodeBytes = 64;
 // text on, else REDEEM_FAILED. A success drops the device token and waits for a catalogue sync,
 // whose outcome does not change the answer.
 asio::awaitable<Result<services::RedeemResult, api::ServiceFailure>> redeem_renewal_code(Engine& engine,
-                                                                                        std::string code);
+                                                                                         std::string code);
 
 }  // namespace zorv::engine

@@ -60,15 +60,19 @@ TEST(RedeemCode, ReplyJudgedByOkAlone) {
   };
   const Case cases[] = {
       {"ok true", {FakeReply::with(200, R"({"ok":true})")}, R"({"addedDays":null,"subscriptionEndsAt":null})", 1},
-      {"ok true with status 400", {FakeReply::with(400, R"({"ok":true,"addedDays":30,"subscriptionEndsAt":"2030-01-01"})")},
-       R"({"addedDays":30,"subscriptionEndsAt":"2030-01-01"})", 1},
+      {"ok true with status 400",
+       {FakeReply::with(400, R"({"ok":true,"addedDays":30,"subscriptionEndsAt":"2030-01-01"})")},
+       R"({"addedDays":30,"subscriptionEndsAt":"2030-01-01"})",
+       1},
       {"2xx without ok or reason", {FakeReply::with(200, "{}")}, "REDEEM_FAILED", 1},
       {"reason passed on", {FakeReply::with(200, R"({"ok":false,"reason":"code_expired"})")}, "code_expired", 1},
       {"empty reason passed on", {FakeReply::with(409, R"({"reason":""})")}, "", 1},
       {"reason not text", {FakeReply::with(400, R"({"ok":false,"reason":7})")}, "REDEEM_FAILED", 1},
       {"ok as text", {FakeReply::with(200, R"({"ok":"true"})")}, "REDEEM_FAILED", 1},
-      {"401 renews and sends once more", {FakeReply::with(401), FakeReply::with(200, R"({"ok":true,"addedDays":7})")},
-       R"({"addedDays":7,"subscriptionEndsAt":null})", 2},
+      {"401 renews and sends once more",
+       {FakeReply::with(401), FakeReply::with(200, R"({"ok":true,"addedDays":7})")},
+       R"({"addedDays":7,"subscriptionEndsAt":null})",
+       2},
       {"second 401 judged by its body", {FakeReply::with(401, R"({"reason":"UNAUTHORIZED"})")}, "UNAUTHORIZED", 2},
   };
   for (const Case& c : cases) {

@@ -9,8 +9,8 @@
 namespace zorv::engine {
 
 asio::awaitable<Result<std::vector<std::string>, api::ServiceFailure>> fetch_renewal_urls(Engine& engine,
-                                                                                         std::string channel,
-                                                                                         std::string language) {
+                                                                                          std::string channel,
+                                                                                          std::string language) {
   const auto chosen = services::parse_renewal_channel(channel);
   if (!chosen) co_return api::ServiceFailure{services::RequestCode::kUnknownChannel};
   if (*chosen == services::RenewalChannel::kTelegram) co_return services::telegram_renewal_urls(engine.device_id());

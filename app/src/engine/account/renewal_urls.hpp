@@ -18,7 +18,7 @@ class Engine;
 // UNKNOWN_CHANNEL before anything else; telegram: DEVICE_ID; mirrors: the token's failure,
 // API_UNAVAILABLE or CHECKOUT_TICKET_UNAVAILABLE.
 asio::awaitable<Result<std::vector<std::string>, api::ServiceFailure>> fetch_renewal_urls(Engine& engine,
-                                                                                         std::string channel,
-                                                                                         std::string language);
+                                                                                          std::string channel,
+                                                                                          std::string language);
 
 }  // namespace zorv::engine

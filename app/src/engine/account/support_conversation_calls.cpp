@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "api/os_release.hpp"
-#include "engine/engine.hpp"
 #include "engine/account/support_requests.hpp"
+#include "engine/engine.hpp"
 #include "services/reply_members.hpp"
 #include "services/support_inbox.hpp"
 #include "services/support_message_body.hpp"
@@ -25,7 +25,8 @@ nlohmann::json diagnostics_now(Engine& engine) {
 }  // namespace
 
 services::SupportConversation build_support_conversation(Engine& engine) {
-  return engine.with_store([](const store::StoreState& state) { return services::conversation_of(state.data.support); });
+  return engine.with_store(
+      [](const store::StoreState& state) { return services::conversation_of(state.data.support); });
 }
 
 asio::awaitable<services::SupportConversation> load_support_conversation(Engine& engine, bool refresh) {

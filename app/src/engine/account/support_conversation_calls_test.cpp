@@ -72,8 +72,8 @@ TEST(SupportSend, Failures) {
     std::string_view want;
   } cases[] = {
       {"no message", FakeReply::with(200, R"({"ok":true})"), "SUPPORT_FAILED"},
-      {"message lacks createdAt", FakeReply::with(200, R"({"message":{"id":1,"direction":"USER","kind":"IDEA","text":"x"}})"),
-       "SUPPORT_FAILED"},
+      {"message lacks createdAt",
+       FakeReply::with(200, R"({"message":{"id":1,"direction":"USER","kind":"IDEA","text":"x"}})"), "SUPPORT_FAILED"},
       {"rate limited", FakeReply::with(429), "RATE_LIMITED"},
       {"service reason", FakeReply::with(400, R"({"reason":"TEXT_REJECTED"})"), "TEXT_REJECTED"},
   };

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/engine.hpp"
 #include "engine/configs/imported_record.hpp"
+#include "engine/engine.hpp"
 #include "import/import_config.hpp"
 #include "json/json_text.hpp"
 #include "mapper/map_envelope.hpp"
@@ -46,7 +46,8 @@ Result<std::string, ImportSaveRefusal> save_imported_config(Engine& engine, cons
   return engine.with_store([&](store::StoreState& state) -> Result<std::string, ImportSaveRefusal> {
     const std::int64_t now_ms = engine.current_time_ms();
     // The sign-in is part of the payload, so one profile with two sign-ins makes two records.
-    Result<std::string> fingerprint = store::compute_fingerprint(engine.vault_key(), json::to_json_text(preview.payload));
+    Result<std::string> fingerprint =
+        store::compute_fingerprint(engine.vault_key(), json::to_json_text(preview.payload));
     if (!fingerprint) return refused(ConfigChangeCode::kStoreFailed);
     if (has_fingerprint(state.data, *fingerprint)) return refused(ConfigChangeCode::kAlreadyAdded);
     if (mapper::try_map_envelope(preview.payload)) return refused(ConfigChangeCode::kStoreFailed);
@@ -58,10 +59,10 @@ Result<std::string, ImportSaveRefusal> save_imported_config(Engine& engine, cons
 
     std::string display_name = imported_display_name(request.name, preview.transport, preview.endpoint_label);
     state.data.records.push_back(make_imported_record(preview, {.fingerprint = std::move(fingerprint).value(),
-                                                               .display_name = std::move(display_name),
-                                                               .encrypted_payload = std::move(sealed).value(),
-                                                               .source = request.source,
-                                                               .now_ms = now_ms}));
+                                                                .display_name = std::move(display_name),
+                                                                .encrypted_payload = std::move(sealed).value(),
+                                                                .source = request.source,
+                                                                .now_ms = now_ms}));
     state.data.selection = store::Selection::imported(config_id);
     if (!store::save_store(state)) return refused(ConfigChangeCode::kStoreFailed);
     return config_id;

@@ -46,8 +46,7 @@ bool add_sign_in(importer::ImportPreview& preview, std::optional<std::string_vie
   return true;
 }
 
-std::string imported_display_name(std::string_view name, PayloadTransport transport,
-                                  std::string_view endpoint_label) {
+std::string imported_display_name(std::string_view name, PayloadTransport transport, std::string_view endpoint_label) {
   const std::string cleaned = without_controls(name);
   // Cut once, after the trim: a name cut in the middle of spaces keeps them.
   const std::string_view kept = text::cut_scalars(text::trim(cleaned), kMaxImportedNameScalars);

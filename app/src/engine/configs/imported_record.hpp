@@ -25,8 +25,7 @@ bool add_sign_in(importer::ImportPreview& preview, std::optional<std::string_vie
 
 // The user's name without C0 and C1 controls, trimmed and cut to 64 scalar values; when nothing
 // is left, the transport's label, a space and the endpoint label (not cut).
-std::string imported_display_name(std::string_view name, PayloadTransport transport,
-                                  std::string_view endpoint_label);
+std::string imported_display_name(std::string_view name, PayloadTransport transport, std::string_view endpoint_label);
 
 struct ImportedRecordParts {
   std::string fingerprint;

@@ -38,7 +38,9 @@ store::ServerList stored_list(int n) {
   return list;
 }
 
-std::string code_of(const Result<std::string>& result) { return result ? "stored" : std::string(result.error().code.text()); }
+std::string code_of(const Result<std::string>& result) {
+  return result ? "stored" : std::string(result.error().code.text());
+}
 
 class ServerListChangesTest : public ::testing::Test {
  protected:
@@ -90,7 +92,8 @@ TEST_F(ServerListChangesTest, NewListIsSealedStoredAndItsFirstEntrySelected) {
 TEST_F(ServerListChangesTest, AddingAgainRefreshesAndSelectsTheFirstEntryAgain) {
   ASSERT_TRUE(store_fetched_server_list(*engine, kLink, fetched(1, 3)));
   const store::ServerList before = stored().server_lists[0];
-  engine->with_store([](store::StoreState& s) { s.data.selection = store::Selection::imported(s.data.records[2].config_id); });
+  engine->with_store(
+      [](store::StoreState& s) { s.data.selection = store::Selection::imported(s.data.records[2].config_id); });
   bed.clock().set_ms(kNowMs + 1000);
 
   const Result<std::string> first = store_fetched_server_list(*engine, kLink, fetched(2, 2));

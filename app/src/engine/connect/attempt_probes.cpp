@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <exception>
 #include <iterator>
-#include <optional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include <asio/co_spawn.hpp>
 
 #include "callback_awaitable.hpp"
-#include "engine/engine.hpp"
 #include "engine/connect/traffic_probes.hpp"
+#include "engine/engine.hpp"
 
 namespace zorv::engine {
 namespace {

@@ -4,13 +4,13 @@
 #include <utility>
 
 #include "api/service_failure.hpp"
-#include "engine/refresh/catalog_sync.hpp"
 #include "engine/connect/connection_attempt.hpp"
+#include "engine/connect/location_pass.hpp"
 #include "engine/connection_code.hpp"
 #include "engine/engine.hpp"
-#include "engine/connect/location_pass.hpp"
-#include "engine/ranking/location_views.hpp"
 #include "engine/network_link.hpp"
+#include "engine/ranking/location_views.hpp"
+#include "engine/refresh/catalog_sync.hpp"
 #include "engine/selection_policy_refresh.hpp"
 #include "store/stored_records.hpp"
 
@@ -82,7 +82,8 @@ std::pair<std::string, std::optional<std::uint32_t>> attempt_target(Engine& engi
   return engine.with_store([&](const store::StoreState& state) {
     std::string config_id = chosen.config_id;
     if (pass.profile.network_type == store::NetworkType::kCellular && !walk.location_key) {
-      if (auto substitute = hysteria2_substitute(state.data, pass, chosen.config_id)) config_id = std::move(*substitute);
+      if (auto substitute = hysteria2_substitute(state.data, pass, chosen.config_id))
+        config_id = std::move(*substitute);
     }
     const ConfigRecord* record = store::find_record(state.data.records, config_id);
     std::optional<std::uint32_t> revision = record ? record->revision : std::nullopt;
@@ -99,10 +100,9 @@ void stop_walk(Engine& engine, const LocationWalk& walk, const WalkState& state,
                const std::optional<selection::SelectionPolicy>& policy) {
   if (is_superseded(engine, walk)) return;
   Failure failure = state.last_failure.value_or(
-      walk.location_key
-          ? Failure{std::string(code_text(ConnectionCode::kNoConfigForLocation)),
-                    "no usable configuration for this location"}
-          : Failure{std::string(code_text(ConnectionCode::kNoConfig)), "no usable configuration"});
+      walk.location_key ? Failure{std::string(code_text(ConnectionCode::kNoConfigForLocation)),
+                                  "no usable configuration for this location"}
+                        : Failure{std::string(code_text(ConnectionCode::kNoConfig)), "no usable configuration"});
   if (state.attempts > 0 && walk.location_key) {
     const std::string& key = *walk.location_key;
     const bool prompt_due = engine.with_store([&](store::StoreState& stored) {
@@ -131,9 +131,8 @@ asio::awaitable<SyncStep> sync_when_empty(Engine& engine, const LocationWalk& wa
     engine.set_connection_failed(ConnectionCode::kNoActiveSubscription, kNoSubscriptionMessage);
     co_return SyncStep::kEnd;
   }
-  const bool any_managed = std::ranges::any_of(pass.candidates, [](const selection::ConfigCandidate& c) {
-    return c.origin == RecordOrigin::kZorvManaged;
-  });
+  const bool any_managed = std::ranges::any_of(
+      pass.candidates, [](const selection::ConfigCandidate& c) { return c.origin == RecordOrigin::kZorvManaged; });
   if (state.attempts == 0 && !any_managed) {
     engine.set_connection_failed(ConnectionCode::kApiUnavailable,
                                  "no saved configurations and the Zorv API is unreachable");

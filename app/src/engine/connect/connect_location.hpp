@@ -18,7 +18,7 @@ namespace zorv::engine {
 class Engine;
 
 struct LocationWalk {
-  std::optional<std::string> location_key;                // none for "auto"
+  std::optional<std::string> location_key;               // none for "auto"
   std::optional<std::vector<std::string>> location_ids;  // the key's catalogue location ids
   ConnectTrigger trigger = ConnectTrigger::kUserTap;
   std::uint64_t generation = 0;

@@ -4,11 +4,11 @@
 
 #include <future>
 
-#include "engine/refresh/catalog_sync.hpp"
 #include "engine/connect/connect_selection.hpp"
-#include "engine/connect/test_support.hpp"
 #include "engine/connect/disconnect.hpp"
+#include "engine/connect/test_support.hpp"
 #include "engine/engine.hpp"
+#include "engine/refresh/catalog_sync.hpp"
 
 namespace zorv::engine {
 namespace {
@@ -32,7 +32,8 @@ void store_configs(store::StoreData& data, const store::VaultKey& key, int count
 // The server addresses of the starts, in order.
 std::vector<std::string> started_hosts(ConnectBed& s) {
   std::vector<std::string> hosts;
-  for (const json& start : start_requests(s.bed.helper())) hosts.push_back(start.at("envelope").at("config").at("server").at("host"));
+  for (const json& start : start_requests(s.bed.helper()))
+    hosts.push_back(start.at("envelope").at("config").at("server").at("host"));
   return hosts;
 }
 
@@ -43,7 +44,8 @@ bool sync_ran(Engine& engine) {
 
 TEST(ConnectLocation, FourFailingConfigurationsAreEachTriedOnce) {
   ConnectBed s;
-  for (int i = 1; i <= 4; ++i) s.bed.helper().refuse_next_start(HelperErrorCode::kTunnelFailed, "failure " + std::to_string(i));
+  for (int i = 1; i <= 4; ++i)
+    s.bed.helper().refuse_next_start(HelperErrorCode::kTunnelFailed, "failure " + std::to_string(i));
   auto engine =
       s.engine_with([](store::StoreData& data, const store::VaultKey& key) { store_configs(data, key, 5, false); });
 
@@ -111,8 +113,7 @@ TEST(ConnectLocation, ThirdStoppedWalkAtOneLocationAsksTheUser) {
 
   const std::string key = "location-v1:country:DE";
   EXPECT_EQ(streaks, (std::vector<FailureStreak>{{key, 1}, {key, 2}, {}}));
-  EXPECT_EQ(engine->with_prompt([](const auto& p) { return p; }),
-            (ConnectPrompt{"REPEATED_FAILURES", key, "Berlin"}));
+  EXPECT_EQ(engine->with_prompt([](const auto& p) { return p; }), (ConnectPrompt{"REPEATED_FAILURES", key, "Berlin"}));
   EXPECT_EQ(view_of(*engine).error_code, "TUNNEL_FAILED");
   EXPECT_EQ(started_hosts(s).size(), 3u);
 }
@@ -176,9 +177,7 @@ TEST(ConnectLocation, NothingStoredAndServiceUnreachable) {
 
 TEST(ConnectLocation, EverythingCoolingDownSyncsOnceThenFails) {
   ConnectBed s;
-  auto engine = s.engine_with([](store::StoreData& data, const store::VaultKey& key) {
-    store_configs(data, key, 1);
-  });
+  auto engine = s.engine_with([](store::StoreData& data, const store::VaultKey& key) { store_configs(data, key, 1); });
   const std::string profile = profile_id(*engine);
   engine->with_store([&](store::StoreState& state) {
     state.data.stats[profile].configs["c1"].cooldown_until = s.bed.clock().now_ms() + 30'000;

@@ -4,11 +4,11 @@
 #include <unordered_set>
 
 #include "engine/connect/connection_attempt.hpp"
+#include "engine/connect/optimal_try_order.hpp"
+#include "engine/connect/site_probes.hpp"
 #include "engine/connection_code.hpp"
 #include "engine/engine.hpp"
-#include "engine/connect/optimal_try_order.hpp"
 #include "engine/refresh/server_list_refresh.hpp"
-#include "engine/connect/site_probes.hpp"
 
 namespace zorv::engine {
 namespace {

@@ -24,7 +24,7 @@ inline constexpr std::int64_t kOptimalAttemptBudgetMs = 10'000;
 inline constexpr std::string_view kLocationUnavailableMessage = "location is unavailable";
 
 struct OptimalWalk {
-  std::string location_key{};  // empty: every location
+  std::string location_key{};                      // empty: every location
   std::vector<std::string> excluded_config_ids{};  // never tried in this walk
   ConnectTrigger trigger = ConnectTrigger::kUserTap;
   std::uint64_t generation = 0;
@@ -47,8 +47,7 @@ asio::awaitable<void> connect_optimal(Engine& engine, OptimalWalk walk);
 
 // Stores `next` only while the selection is still `expected` (the user may have chosen meanwhile);
 // it reaches the file with the next save unless `save` is set.
-bool replace_selection_if_unchanged(Engine& engine, const store::Selection& expected, store::Selection next,
-                                    bool save);
+bool replace_selection_if_unchanged(Engine& engine, const store::Selection& expected, store::Selection next, bool save);
 
 // The site probes of a new tunnel, as a task of their own.
 void start_network_profile_task(Engine& engine, const OptimalSuccess& success);

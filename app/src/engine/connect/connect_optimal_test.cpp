@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/connect/site_probes.hpp"
 #include "engine/connect/test_support.hpp"
 #include "engine/engine.hpp"
-#include "engine/connect/site_probes.hpp"
-#include "store/server_list_link.hpp"
 #include "server_lists/list_test_links.hpp"
 #include "server_lists/parse_server_list.hpp"
 #include "store/imported_records.hpp"
+#include "store/server_list_link.hpp"
 #include "testing/engine_test_bed.hpp"
 
 namespace zorv::engine {
@@ -78,8 +78,8 @@ TEST(ConnectOptimal, NoSecondAttemptAfterTheBudget) {
   // The daemon refuses the start, and the refusal arrives 31 s into the walk.
   bed.helper().script([&bed](std::string_view line) {
     if (line.find("\"start\"") != std::string_view::npos) bed.clock().set_ms(bed.clock().now_ms() + 31'000);
-    return testing::HelperReply::of(helper_protocol::build_error_reply(
-        helper_protocol::HelperErrorCode::kTunnelFailed, "sing-box would not start"));
+    return testing::HelperReply::of(helper_protocol::build_error_reply(helper_protocol::HelperErrorCode::kTunnelFailed,
+                                                                       "sing-box would not start"));
   });
   const std::uint64_t generation = engine->raise_connect_generation();
   bed.run(connect_optimal(*engine, OptimalWalk{.generation = generation}));

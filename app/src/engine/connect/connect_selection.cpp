@@ -7,13 +7,13 @@
 #include "engine/connect/connect_location.hpp"
 #include "engine/connect/connect_optimal.hpp"
 #include "engine/connect/connection_attempt.hpp"
-#include "engine/connection_code.hpp"
-#include "engine/engine.hpp"
-#include "engine/ranking/location_views.hpp"
-#include "engine/network_link.hpp"
-#include "engine/selection_policy_refresh.hpp"
 #include "engine/connect/session_endings.hpp"
 #include "engine/connect/traffic_accounting.hpp"
+#include "engine/connection_code.hpp"
+#include "engine/engine.hpp"
+#include "engine/network_link.hpp"
+#include "engine/ranking/location_views.hpp"
+#include "engine/selection_policy_refresh.hpp"
 #include "store/stored_records.hpp"
 
 namespace zorv::engine {
@@ -154,8 +154,7 @@ asio::awaitable<void> connect_selection(Engine& engine, ConnectTrigger trigger, 
         break;
       }
       case store::SelectionMode::kLocation:
-        co_await connect_location_selection(engine, selection.id, trigger, generation,
-                                            retry_selected_location);
+        co_await connect_location_selection(engine, selection.id, trigger, generation, retry_selected_location);
         break;
       case store::SelectionMode::kImported:
         co_await connect_imported_selection(engine, selection.id, trigger, generation);

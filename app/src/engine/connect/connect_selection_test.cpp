@@ -5,8 +5,8 @@
 #include <future>
 #include <utility>
 
-#include "engine/connect/test_support.hpp"
 #include "engine/connect/disconnect.hpp"
+#include "engine/connect/test_support.hpp"
 #include "engine/engine.hpp"
 
 namespace zorv::engine {
@@ -24,11 +24,12 @@ void select_own_config(store::StoreData& data, const store::VaultKey& key) {
 
 // A stored session of a tunnel the fake daemon runs now.
 void run_stored_session(Engine& engine, std::string_view config_id) {
-  ASSERT_TRUE(engine.helper_client().send_helper_request(
-                  helper_protocol::HelperRequest::start_with(xray_payload(), "old-attempt", {})).ok());
+  ASSERT_TRUE(engine.helper_client()
+                  .send_helper_request(helper_protocol::HelperRequest::start_with(xray_payload(), "old-attempt", {}))
+                  .ok());
   engine.with_store([&](store::StoreState& state) {
-    state.data.active_session = store::ActiveSession{.session_id = "s-old", .attempt_id = "old-attempt",
-                                                     .config_id = std::string(config_id), .connected_at = 1};
+    state.data.active_session = store::ActiveSession{
+        .session_id = "s-old", .attempt_id = "old-attempt", .config_id = std::string(config_id), .connected_at = 1};
   });
 }
 
@@ -123,8 +124,7 @@ TEST(ConnectSelection, SelectionThatIsGoneFallsBackToAuto) {
     std::string_view message;
   };
   const Case cases[] = {
-      {"location", store::Selection::location("atlantis"), "NO_CONFIG_FOR_LOCATION",
-       "location is gone"},
+      {"location", store::Selection::location("atlantis"), "NO_CONFIG_FOR_LOCATION", "location is gone"},
       {"imported", store::Selection::imported("deleted"), "IMPORTED_CONFIG_MISSING", "selected key is gone"},
   };
   for (const Case& c : cases) {
@@ -162,8 +162,8 @@ TEST(ConnectSelection, ADisconnectDuringTheStatusCheckWins) {
   auto engine = s.engine_with([](store::StoreData& data, const store::VaultKey& key) {
     select_own_config(data, key);
     data.records.push_back(managed_record(key, "c1", "loc-1"));
-    data.active_session = store::ActiveSession{.session_id = "s-old", .attempt_id = "old-attempt",
-                                               .config_id = "c1", .connected_at = 1};
+    data.active_session =
+        store::ActiveSession{.session_id = "s-old", .attempt_id = "old-attempt", .config_id = "c1", .connected_at = 1};
   });
   s.service.on("POST", "/vpn/session-results", testing::FakeReply::with(200));
   // The daemon answers the connect's status only once the user's disconnect waits for the lock.

@@ -35,7 +35,8 @@ void record_connect_success(store::StoreData& data, const ConfigRecord& record, 
   protocol.suppressed_until.reset();
 
   if (record.location_id) stats.locations[*record.location_id].successes += 1;
-  if (ConfigRecord* stored = store::find_record(std::span<ConfigRecord>(data.records), record.config_id)) stored->last_used_at = now;
+  if (ConfigRecord* stored = store::find_record(std::span<ConfigRecord>(data.records), record.config_id))
+    stored->last_used_at = now;
 }
 
 }  // namespace zorv::engine

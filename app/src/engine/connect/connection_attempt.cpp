@@ -9,13 +9,13 @@
 #include "attempts/attempt_report.hpp"
 #include "attempts/report_fields.hpp"
 #include "engine/connect/attempt_probes.hpp"
-#include "engine/reports/attempt_uploads.hpp"
 #include "engine/connect/connect_success.hpp"
-#include "engine/engine.hpp"
-#include "engine/network_link.hpp"
-#include "engine/selection_policy_refresh.hpp"
 #include "engine/connect/session_endings.hpp"
 #include "engine/connect/traffic_probes.hpp"
+#include "engine/engine.hpp"
+#include "engine/network_link.hpp"
+#include "engine/reports/attempt_uploads.hpp"
+#include "engine/selection_policy_refresh.hpp"
 #include "store/sealed_payload.hpp"
 #include "store/stored_records.hpp"
 #include "sys/random_uuid.hpp"
@@ -126,9 +126,8 @@ std::variant<AttemptContext, AttemptOutcome> prepare_attempt(Engine& engine, Att
   engine.with_store([&](const store::StoreState& state) {
     context.split_apps = apps::collect_helper_split_apps(state.data.app_split);
   });
-  engine.with_store([&](const store::StoreState& state) {
-    context.list_access = attempts::list_access(state.data, context.record);
-  });
+  engine.with_store(
+      [&](const store::StoreState& state) { context.list_access = attempts::list_access(state.data, context.record); });
   context.request = std::move(request);
   return context;
 }
@@ -256,8 +255,7 @@ asio::awaitable<AttemptOutcome> run_connection_attempt(Engine& engine, AttemptRe
   if (engine.connect_generation() != context.request.generation) co_return AttemptOutcome::done();
 
   const bool service_provided = context.record.origin == RecordOrigin::kZorvManaged || context.in_zorv_list;
-  std::vector<ProbeResult> probes =
-      co_await run_attempt_probes(engine, context.request.deadline_ms, service_provided);
+  std::vector<ProbeResult> probes = co_await run_attempt_probes(engine, context.request.deadline_ms, service_provided);
   if (judge_traffic_probes(probes, service_provided)) {
     co_return book_success(engine, context, tunnel_ready_ms, std::move(probes));
   }

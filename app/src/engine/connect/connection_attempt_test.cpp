@@ -55,7 +55,8 @@ TEST(ConnectionAttempt, ImportedSelectionConnectsBooksAndReports) {
   const auto starts = start_requests(s.bed.helper());
   ASSERT_EQ(starts.size(), 1u);
   const std::string session = starts[0].at("session");
-  EXPECT_TRUE(std::regex_match(session, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
+  EXPECT_TRUE(
+      std::regex_match(session, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")));
   EXPECT_EQ(starts[0].at("envelope"), xray_payload());
   const std::vector<std::string> lines = s.bed.helper().request_lines();
   EXPECT_NE(lines.back().find(R"("split":{"apps":[]})"), std::string::npos) << lines.back();
@@ -125,7 +126,10 @@ TEST(ConnectionAttempt, RefusedStartIsBookedByItsCode) {
     if (c.code) {
       s.bed.helper().refuse_starts(std::pair{*c.code, c.message});
     } else {
-      s.bed.helper().script([](std::string_view) { return testing::HelperReply{.line = R"({"ok":false})" "\n"}; });
+      s.bed.helper().script([](std::string_view) {
+        return testing::HelperReply{.line = R"({"ok":false})"
+                                            "\n"};
+      });
     }
     auto engine = s.engine_with([&](store::StoreData& data, const store::VaultKey& key) {
       data.records.push_back(c.managed ? managed_record(key, "c1", "loc-1") : user_record(key, "c1"));
@@ -149,9 +153,8 @@ TEST(ConnectionAttempt, RefusedStartIsBookedByItsCode) {
 TEST(ConnectionAttempt, AuthRejectionKeepsTheConfigurationOutForAnHourUntilASuccess) {
   ConnectBed s;
   s.bed.helper().refuse_next_start(HelperErrorCode::kTunnelFailed, "auth failed: 401");
-  auto engine = s.engine_with([](store::StoreData& data, const store::VaultKey& key) {
-    data.records.push_back(user_record(key, "c1"));
-  });
+  auto engine = s.engine_with(
+      [](store::StoreData& data, const store::VaultKey& key) { data.records.push_back(user_record(key, "c1")); });
   const std::int64_t now = s.bed.clock().now_ms();
 
   EXPECT_EQ(attempt(s, *engine, "c1").kind, AttemptOutcome::Kind::kFailed);
@@ -210,9 +213,8 @@ TEST(ConnectionAttempt, UsersOwnConfigurationNeedsTwoBaseProbesOnly) {
   ConnectBed s;
   s.fail_probe("cloudflare_trace");
   s.fail_probe("youtube");
-  auto engine = s.engine_with([](store::StoreData& data, const store::VaultKey& key) {
-    data.records.push_back(user_record(key, "u1"));
-  });
+  auto engine = s.engine_with(
+      [](store::StoreData& data, const store::VaultKey& key) { data.records.push_back(user_record(key, "u1")); });
 
   EXPECT_EQ(attempt(s, *engine, "u1"), AttemptOutcome::done());
   EXPECT_EQ(s.bed.clock().sleeper_count(), 0u);
@@ -224,9 +226,8 @@ TEST(ConnectionAttempt, DeadlineTooNearSkipsRoundOneAfterThePause) {
   ConnectBed s;
   s.fail_probe("google_204");
   s.fail_probe("cloudflare_trace");
-  auto engine = s.engine_with([](store::StoreData& data, const store::VaultKey& key) {
-    data.records.push_back(user_record(key, "u1"));
-  });
+  auto engine = s.engine_with(
+      [](store::StoreData& data, const store::VaultKey& key) { data.records.push_back(user_record(key, "u1")); });
   const std::int64_t deadline = s.bed.clock().now_ms() + 1500;
 
   auto outcome = std::async(std::launch::async, [&] {
@@ -241,12 +242,11 @@ TEST(ConnectionAttempt, DeadlineTooNearSkipsRoundOneAfterThePause) {
 
 TEST(ConnectionAttempt, ConfigurationOfTheServicesOwnListArmsTheTrafficCheck) {
   ConnectBed s;
-  auto engine = s.engine_with([](store::StoreData& data, const store::VaultKey& key) {
-    store_service_list_config(data, key, "l1");
+  auto engine = s.engine_with(
+      [](store::StoreData& data, const store::VaultKey& key) { store_service_list_config(data, key, "l1"); });
+  engine->with_traffic_check([](TrafficCheck& c) {
+    c = TrafficCheck{.last_bytes = 5, .last_switch_at = 7, .switch_times = {7}, .last_check_at = 9, .failed_rounds = 1};
   });
-  engine->with_traffic_check([](TrafficCheck& c) { c = TrafficCheck{.last_bytes = 5, .last_switch_at = 7,
-                                                                    .switch_times = {7}, .last_check_at = 9,
-                                                                    .failed_rounds = 1}; });
 
   EXPECT_EQ(attempt(s, *engine, "l1"), AttemptOutcome::done());
   EXPECT_EQ(engine->with_traffic_check([](const TrafficCheck& c) { return c; }),

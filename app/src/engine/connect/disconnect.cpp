@@ -1,10 +1,10 @@
 #include "engine/connect/disconnect.hpp"
 
+#include "engine/connect/session_endings.hpp"
+#include "engine/connect/traffic_accounting.hpp"
 #include "engine/connection_code.hpp"
 #include "engine/engine.hpp"
-#include "engine/connect/session_endings.hpp"
 #include "engine/reports/session_results_flush.hpp"
-#include "engine/connect/traffic_accounting.hpp"
 
 namespace zorv::engine {
 namespace {

@@ -120,9 +120,8 @@ TEST(Disconnect, DuringASlowStartTheConnectGivesUpAfterTheReply) {
     data.records.push_back(managed_record(key, "c2", "loc-1"));
   });
 
-  auto connecting = std::async(std::launch::async, [&] {
-    s.bed.run(connect_selection(*engine, ConnectTrigger::kUserTap, false));
-  });
+  auto connecting =
+      std::async(std::launch::async, [&] { s.bed.run(connect_selection(*engine, ConnectTrigger::kUserTap, false)); });
   ASSERT_TRUE(eventually([&] { return !start_requests(s.bed.helper()).empty(); }));
   s.bed.run(disconnect_tunnel(*engine));
   connecting.get();

@@ -34,9 +34,8 @@ AdoptedConfig find_adopted_config(Engine& engine, const std::string& config_id) 
       }
     }
   });
-  adopted.armed = engine.with_store([&](const store::StoreState& state) {
-    return has_flagged_entry(adopted.record->server_list_id, state.data);
-  });
+  adopted.armed = engine.with_store(
+      [&](const store::StoreState& state) { return has_flagged_entry(adopted.record->server_list_id, state.data); });
   return adopted;
 }
 

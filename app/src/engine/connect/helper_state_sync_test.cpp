@@ -17,15 +17,18 @@ using namespace test_support;
 constexpr std::int64_t kConnectedAt = 1'699'999'000'000;
 
 store::ActiveSession session_of(std::string config_id, std::string attempt_id = "attempt-1") {
-  return store::ActiveSession{.session_id = "s-1", .attempt_id = std::move(attempt_id),
-                              .config_id = std::move(config_id), .connected_at = kConnectedAt};
+  return store::ActiveSession{.session_id = "s-1",
+                              .attempt_id = std::move(attempt_id),
+                              .config_id = std::move(config_id),
+                              .connected_at = kConnectedAt};
 }
 
 // The fake daemon runs the tunnel of `session`.
 void run_tunnel(Engine& engine, std::string session) {
-  ASSERT_TRUE(engine.helper_client()
-                  .send_helper_request(helper_protocol::HelperRequest::start_with(xray_payload(), std::move(session), {}))
-                  .ok());
+  ASSERT_TRUE(
+      engine.helper_client()
+          .send_helper_request(helper_protocol::HelperRequest::start_with(xray_payload(), std::move(session), {}))
+          .ok());
 }
 
 TEST(HelperStateSync, WithoutADaemonOrATunnelNothingIsAdopted) {
@@ -109,14 +112,15 @@ TEST(HelperStateSync, AnotherSessionStaysRunningAndUnshown) {
 
 TEST(HelperStateSync, DeletedConfigurationIsAdoptedBare) {
   ConnectBed s;
-  auto engine = s.engine_with([](store::StoreData& data, const store::VaultKey&) { data.active_session = session_of("gone"); });
+  auto engine =
+      s.engine_with([](store::StoreData& data, const store::VaultKey&) { data.active_session = session_of("gone"); });
   run_tunnel(*engine, "attempt-1");
 
   s.bed.run(sync_helper_state(*engine));
 
-  EXPECT_EQ(view_of(*engine), (ConnectionView{.status = ConnectionStatus::kConnected,
-                                              .config_id = "gone",
-                                              .connected_at = kConnectedAt}));
+  EXPECT_EQ(
+      view_of(*engine),
+      (ConnectionView{.status = ConnectionStatus::kConnected, .config_id = "gone", .connected_at = kConnectedAt}));
 }
 
 TEST(HelperStateSync, ServiceListConfigurationArmsTheTrafficCheck) {

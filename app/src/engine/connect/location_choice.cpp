@@ -146,9 +146,9 @@ double score_location_candidate(const selection::ConfigCandidate& candidate, con
   const ConfigStats* config = find_entry(stats.configs, candidate.config_id);
   const ProtocolStats* protocol = find_entry(stats.protocols, candidate.protocol);
   const double config_term = config ? config_health(*config) : connect_health(0, 0, std::nullopt);
-  const double protocol_term = protocol ? connect_health(protocol->successes, protocol->failures,
-                                                         protocol->ewma_connect_ms)
-                                        : connect_health(0, 0, std::nullopt);
+  const double protocol_term = protocol
+                                   ? connect_health(protocol->successes, protocol->failures, protocol->ewma_connect_ms)
+                                   : connect_health(0, 0, std::nullopt);
   double location_term = config_term;
   if (candidate.location_id) {
     if (const LocationStats* location = find_entry(stats.locations, *candidate.location_id)) {

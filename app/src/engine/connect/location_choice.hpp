@@ -39,7 +39,6 @@ using PayloadCheck = std::function<bool(std::size_t index)>;
 // opening and mapping every payload is what a pass would otherwise cost.
 const selection::ConfigCandidate* pick_location_candidate(std::span<const selection::ConfigCandidate> candidates,
                                                           const selection::CandidateFilter& filter,
-                                                          const NetworkStats& stats,
-                                                          const PayloadCheck& payload_opens);
+                                                          const NetworkStats& stats, const PayloadCheck& payload_opens);
 
 }  // namespace zorv::engine

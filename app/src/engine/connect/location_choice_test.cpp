@@ -42,27 +42,41 @@ TEST(LocationChoice, WindowThenClassThenTieRules) {
   };
   const Case cases[] = {
       {"no statistics: the higher priority",
-       {config_candidate("a", Protocol::kXray, 1), config_candidate("b", Protocol::kXray, 5)}, {}, "b"},
+       {config_candidate("a", Protocol::kXray, 1), config_candidate("b", Protocol::kXray, 5)},
+       {},
+       "b"},
       {"then the lower protocol",
-       {config_candidate("a", Protocol::kTrojan), config_candidate("b", Protocol::kVmess)}, {}, "b"},
+       {config_candidate("a", Protocol::kTrojan), config_candidate("b", Protocol::kVmess)},
+       {},
+       "b"},
       {"then the smaller id",
-       {config_candidate("b", Protocol::kXray), config_candidate("a", Protocol::kXray)}, {}, "a"},
+       {config_candidate("b", Protocol::kXray), config_candidate("a", Protocol::kXray)},
+       {},
+       "a"},
       {"a shorter prefix is smaller",
-       {config_candidate("ab", Protocol::kXray), config_candidate("a", Protocol::kXray)}, {}, "a"},
+       {config_candidate("ab", Protocol::kXray), config_candidate("a", Protocol::kXray)},
+       {},
+       "a"},
       {"the last good one before priority",
        {config_candidate("a", Protocol::kXray, 9), config_candidate("b", Protocol::kXray)},
-       NetworkStats{.last_good_config_id = "b"}, "b"},
+       NetworkStats{.last_good_config_id = "b"},
+       "b"},
       {"the proxy class inside the window beats a better VPN score",
        {config_candidate("wg", Protocol::kWireguard), config_candidate("vm", Protocol::kVmess)},
-       NetworkStats{.configs = {{"vm", failed(1)}}}, "vm"},
+       NetworkStats{.configs = {{"vm", failed(1)}}},
+       "vm"},
       {"more than 5 below the best is out whatever its class",
        {config_candidate("wg", Protocol::kWireguard), config_candidate("vm", Protocol::kVmess)},
-       NetworkStats{.configs = {{"vm", failed(6)}}}, "wg"},
+       NetworkStats{.configs = {{"vm", failed(6)}}},
+       "wg"},
       {"TUIC before the VPN class",
-       {config_candidate("wg", Protocol::kWireguard, 9), config_candidate("tu", Protocol::kTuic)}, {}, "tu"},
+       {config_candidate("wg", Protocol::kWireguard, 9), config_candidate("tu", Protocol::kTuic)},
+       {},
+       "tu"},
       {"the higher score inside the class",
        {config_candidate("a", Protocol::kXray, 9), config_candidate("b", Protocol::kXray)},
-       NetworkStats{.configs = {{"a", failed(1)}}}, "b"},
+       NetworkStats{.configs = {{"a", failed(1)}}},
+       "b"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -71,7 +85,8 @@ TEST(LocationChoice, WindowThenClassThenTieRules) {
 }
 
 TEST(LocationChoice, ProtocolClasses) {
-  for (Protocol p : {Protocol::kHysteria2, Protocol::kXray, Protocol::kVmess, Protocol::kTrojan, Protocol::kShadowsocks}) {
+  for (Protocol p :
+       {Protocol::kHysteria2, Protocol::kXray, Protocol::kVmess, Protocol::kTrojan, Protocol::kShadowsocks}) {
     EXPECT_EQ(protocol_class(p), 0);
   }
   EXPECT_EQ(protocol_class(Protocol::kTuic), 1);

@@ -71,9 +71,9 @@ std::optional<selection::ConfigCandidate> pick_pass_candidate(const LocationPass
                                                               selection::CandidateFilter filter, std::int64_t now) {
   filter.excluded = pass.excluded;
   filter.now = now;
-  const selection::ConfigCandidate* chosen = pick_location_candidate(
-      pass.candidates, filter, pass.stats,
-      [&](std::size_t index) { return payload_opens_and_maps(data.records[index], key); });
+  const selection::ConfigCandidate* chosen =
+      pick_location_candidate(pass.candidates, filter, pass.stats,
+                              [&](std::size_t index) { return payload_opens_and_maps(data.records[index], key); });
   if (chosen == nullptr) return std::nullopt;
   return *chosen;
 }

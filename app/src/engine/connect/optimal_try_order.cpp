@@ -11,9 +11,9 @@ using selection::LatencyState;
 using selection::SelectionCandidate;
 
 struct Groups {
-  std::vector<const SelectionCandidate*> sound;          // S
-  std::vector<const SelectionCandidate*> degraded;       // G
-  std::vector<const SelectionCandidate*> unreachable;    // F: the latency probe failed
+  std::vector<const SelectionCandidate*> sound;           // S
+  std::vector<const SelectionCandidate*> degraded;        // G
+  std::vector<const SelectionCandidate*> unreachable;     // F: the latency probe failed
   std::vector<selection::CandidatePair> recently_failed;  // P, keyed by the failure's time
 };
 

@@ -6,8 +6,8 @@
 #include <asio/co_spawn.hpp>
 
 #include "callback_awaitable.hpp"
-#include "engine/engine.hpp"
 #include "engine/connect/traffic_probes.hpp"
+#include "engine/engine.hpp"
 
 namespace zorv::engine {
 namespace {

@@ -11,8 +11,8 @@
 
 namespace zorv::engine {
 
-using attempts::TrafficProbe;
 using attempts::ProbeResult;
+using attempts::TrafficProbe;
 
 class Engine;
 

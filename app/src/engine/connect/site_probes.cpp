@@ -4,11 +4,11 @@
 #include <limits>
 
 #include "apps/helper_split_apps.hpp"
+#include "engine/connect/probe_set.hpp"
+#include "engine/connect/traffic_probes.hpp"
 #include "engine/engine.hpp"
 #include "engine/network_link.hpp"
-#include "engine/connect/probe_set.hpp"
 #include "engine/refresh/server_list_refresh.hpp"
-#include "engine/connect/traffic_probes.hpp"
 
 namespace zorv::engine {
 namespace {
@@ -26,9 +26,8 @@ bool is_still_connected_to(Engine& engine, const std::string& config_id) {
 }
 
 bool is_split_tunnelling(Engine& engine) {
-  return engine.with_store([](const store::StoreState& state) {
-    return apps::collect_helper_split_apps(state.data.app_split).has_value();
-  });
+  return engine.with_store(
+      [](const store::StoreState& state) { return apps::collect_helper_split_apps(state.data.app_split).has_value(); });
 }
 
 asio::awaitable<void> probe_and_mark(std::shared_ptr<Engine> engine, const std::string& node) {

@@ -38,7 +38,6 @@ void mark_site_result(SiteMark& mark, std::uint32_t passed, std::uint32_t total,
 // Two seconds after the connect: the four site probes while `config_id` is still connected and
 // all traffic goes through the tunnel, the mark of `node` on this network, then an unforced
 // refresh of the server lists (whatever happened before).
-asio::awaitable<void> run_network_profile_task(std::shared_ptr<Engine> engine, std::string config_id,
-                                               std::string node);
+asio::awaitable<void> run_network_profile_task(std::shared_ptr<Engine> engine, std::string config_id, std::string node);
 
 }  // namespace zorv::engine

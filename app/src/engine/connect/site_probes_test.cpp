@@ -60,9 +60,8 @@ struct SiteBed {
 
   // The task, past its 2 s wait.
   void run_task(std::string config_id, std::string node) {
-    auto done = std::async(std::launch::async, [&] {
-      bed.run(run_network_profile_task(engine, std::move(config_id), std::move(node)));
-    });
+    auto done = std::async(std::launch::async,
+                           [&] { bed.run(run_network_profile_task(engine, std::move(config_id), std::move(node))); });
     ASSERT_TRUE(bed.clock().wait_for_sleepers(1));
     bed.clock().advance_ms(2'000);
     done.get();
@@ -114,8 +113,8 @@ TEST(NetworkProfileTask, NoProbeOnceTheConnectionMovedOn) {
     if (c.split_apps) {
       site.engine->with_store([](store::StoreState& state) {
         state.data.app_split.enabled = true;
-        state.data.app_split.apps.push_back(store::AppEntry{.id = "firefox", .name = "Firefox",
-                                                            .path = "/usr/bin/firefox"});
+        state.data.app_split.apps.push_back(
+            store::AppEntry{.id = "firefox", .name = "Firefox", .path = "/usr/bin/firefox"});
       });
     }
     site.run_task("list:1:a", "node");

@@ -92,7 +92,8 @@ struct ConnectBed : ServiceBed {
   // Without the daemon nothing listens on its socket.
   explicit ConnectBed(bool with_daemon = true) {
     if (with_daemon) bed.helper();
-    for (std::string_view name : kProbeNames) probe_status[std::string(name)] = name == "google_204" || name == "youtube" ? 204 : 200;
+    for (std::string_view name : kProbeNames)
+      probe_status[std::string(name)] = name == "google_204" || name == "youtube" ? 204 : 200;
     map_probe("www.gstatic.com", "/generate_204", "google_204");
     map_probe("www.cloudflare.com", "/cdn-cgi/trace", "cloudflare_trace");
     map_probe("www.apple.com", "/library/test/success.html", "apple_captive");

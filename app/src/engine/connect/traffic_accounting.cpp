@@ -47,8 +47,7 @@ void count_session_traffic(store::StoreData& data, const helper_protocol::Helper
   if (!status.session) return;
   const std::string& session = *status.session;
   if (!data.active_session || data.active_session->attempt_id != session) return;
-  const auto record = std::ranges::find(data.records, data.active_session->config_id,
-                                        &ConfigRecord::config_id);
+  const auto record = std::ranges::find(data.records, data.active_session->config_id, &ConfigRecord::config_id);
   if (record == data.records.end() || !counts_for_the_service(data, *record)) return;
   const std::optional<std::uint64_t> reading = byte_reading(data, status);
   if (!reading) return;
@@ -66,9 +65,8 @@ void count_session_traffic(store::StoreData& data, const helper_protocol::Helper
 
 void record_session_traffic(Engine& engine, const helper_protocol::HelperStatus& status) {
   if (!status.session) return;
-  engine.with_store([&](store::StoreState& state) {
-    count_session_traffic(state.data, status, engine.current_time_ms());
-  });
+  engine.with_store(
+      [&](store::StoreState& state) { count_session_traffic(state.data, status, engine.current_time_ms()); });
 }
 
 }  // namespace zorv::engine

@@ -14,9 +14,9 @@ using helper_protocol::HelperStatus;
 using store::DailyCount;
 using store::Meter;
 
-constexpr std::int64_t kNoonUtc = 1797249600000;           // 2026-12-14 12:00:00 UTC
-constexpr std::int64_t kLastSecondOfDay = 1797281999000;   // 2026-12-14 20:59:59 UTC = 23:59:59 at UTC+3
-constexpr std::int64_t kFirstOfNextDay = 1797282000000;    // 2026-12-14 21:00:00 UTC
+constexpr std::int64_t kNoonUtc = 1797249600000;          // 2026-12-14 12:00:00 UTC
+constexpr std::int64_t kLastSecondOfDay = 1797281999000;  // 2026-12-14 20:59:59 UTC = 23:59:59 at UTC+3
+constexpr std::int64_t kFirstOfNextDay = 1797282000000;   // 2026-12-14 21:00:00 UTC
 constexpr std::string_view kToday = "2026-12-14";
 
 store::StoreData connected_store() {
@@ -79,16 +79,31 @@ TEST(CountSessionTraffic, AddsTheIncreaseOfTheActiveSession) {
   const std::string today{kToday};
   const Case cases[] = {
       {"increase over the meter", meter("attempt-1", 3000), reading(5000), {{today, 2000}}, Meter{"attempt-1", 5000}},
-      {"smaller reading is a restart", meter("attempt-1", 3000), reading(1000), {{today, 1000}},
+      {"smaller reading is a restart",
+       meter("attempt-1", 3000),
+       reading(1000),
+       {{today, 1000}},
        Meter{"attempt-1", 1000}},
-      {"first reading of a new session", meter("attempt-0", 9000), reading(7000), {{today, 7000}},
+      {"first reading of a new session",
+       meter("attempt-0", 9000),
+       reading(7000),
+       {{today, 7000}},
        Meter{"attempt-1", 7000}},
       {"first reading ever", nothing, reading(7000), {{today, 7000}}, Meter{"attempt-1", 7000}},
-      {"the larger of rx and tx, not their sum", nothing, reading(std::nullopt, 900, 100), {{today, 900}},
+      {"the larger of rx and tx, not their sum",
+       nothing,
+       reading(std::nullopt, 900, 100),
+       {{today, 900}},
        Meter{"attempt-1", 900}},
       {"no change: meter kept up, no day", meter("attempt-1", 3000), reading(3000), {}, Meter{"attempt-1", 3000}},
-      {"split tunnelling without zorvBytes", [&](store::StoreData& d) { split_on(d); meter("attempt-1", 3000)(d); },
-       reading(std::nullopt, 900, 100), {}, Meter{"attempt-1", 3000}},
+      {"split tunnelling without zorvBytes",
+       [&](store::StoreData& d) {
+         split_on(d);
+         meter("attempt-1", 3000)(d);
+       },
+       reading(std::nullopt, 900, 100),
+       {},
+       Meter{"attempt-1", 3000}},
       {"split tunnelling with zorvBytes", split_on, reading(400, 900, 100), {{today, 400}}, Meter{"attempt-1", 400}},
       {"only one interface counter", nothing, reading(std::nullopt, 900), {}, std::nullopt},
       {"from one of the service's lists", config("c-zorv-list"), reading(50), {{today, 50}}, Meter{"attempt-1", 50}},
@@ -98,8 +113,13 @@ TEST(CountSessionTraffic, AddsTheIncreaseOfTheActiveSession) {
       {"another session", nothing, reading(50, {}, {}, "attempt-2"), {}, std::nullopt},
       {"status without a session", nothing, reading(50, {}, {}, std::nullopt), {}, std::nullopt},
       {"no active session", [](store::StoreData& d) { d.active_session.reset(); }, reading(50), {}, std::nullopt},
-      {"added to today's entry", [](store::StoreData& d) { d.traffic_usage.days = {{"2026-12-14", 10}}; }, reading(5),
-       {{today, 15}}, Meter{"attempt-1", 5}},
+      {"added to today's entry",
+       [](store::StoreData& d) {
+         d.traffic_usage.days = {{"2026-12-14", 10}};
+       },
+       reading(5),
+       {{today, 15}},
+       Meter{"attempt-1", 5}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,7 +144,8 @@ TEST(CountSessionTraffic, KeepsThirtySortedDaysAndTheirSentEntries) {
   auto& usage = data.traffic_usage;
   // 2026-11-14 .. 2026-12-13, stored out of order.
   for (int day = 14; day <= 30; ++day) usage.days.push_back({"2026-11-" + std::to_string(day), 1});
-  for (int day = 13; day >= 1; --day) usage.days.push_back({"2026-12-" + std::string(day < 10 ? "0" : "") + std::to_string(day), 1});
+  for (int day = 13; day >= 1; --day)
+    usage.days.push_back({"2026-12-" + std::string(day < 10 ? "0" : "") + std::to_string(day), 1});
   ASSERT_EQ(usage.days.size(), 30u);
   usage.sent = {{"2026-11-14", 1}, {"2026-11-15", 1}};
 

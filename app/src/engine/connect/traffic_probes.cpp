@@ -54,8 +54,7 @@ std::vector<TrafficProbe> base_traffic_probes() {
 }
 
 TrafficProbe youtube_probe() {
-  return TrafficProbe{std::string(kYoutubeName), https_url(kYoutubeHost, kYoutubePath), kYoutubeStatus,
-                      kYoutubeStatus};
+  return TrafficProbe{std::string(kYoutubeName), https_url(kYoutubeHost, kYoutubePath), kYoutubeStatus, kYoutubeStatus};
 }
 
 asio::awaitable<ProbeResult> probe_url(api::HttpClient& probe_client, const Clock& clock, TrafficProbe probe,
@@ -88,9 +87,8 @@ asio::awaitable<ProbeResult> probe_attempt_traffic_task(std::shared_ptr<Engine> 
 
 bool judge_traffic_probes(std::span<const ProbeResult> results, bool strict) {
   if (results.empty()) return false;
-  const auto base_passed = std::ranges::count_if(split::kTunnelProbeTargets, [results](const auto& target) {
-    return any_passed(results, target.name);
-  });
+  const auto base_passed = std::ranges::count_if(
+      split::kTunnelProbeTargets, [results](const auto& target) { return any_passed(results, target.name); });
   const bool base = base_passed >= 2;
   if (strict && base) return any_passed(results, kYoutubeName);
   return base;

@@ -16,8 +16,8 @@
 
 namespace zorv::engine {
 
-using attempts::TrafficProbe;
 using attempts::ProbeResult;
+using attempts::TrafficProbe;
 
 class Engine;
 

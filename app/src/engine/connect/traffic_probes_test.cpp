@@ -73,7 +73,8 @@ TEST(ProbeUrl, OutcomeByStatusOrByWhereItFailed) {
   }
   EXPECT_EQ(login.request_count(), 0u) << "the redirect must stay the probe's status";
 
-  const ProbeResult stall = bed.run(probe_url(*client, clock, {"google_204", "https://p1.zorv.test/stall", 204, 204}, 500ms));
+  const ProbeResult stall =
+      bed.run(probe_url(*client, clock, {"google_204", "https://p1.zorv.test/stall", 204, 204}, 500ms));
   EXPECT_EQ(stall.outcome, "timeout");
   EXPECT_FALSE(stall.ok);
   EXPECT_GE(stall.ms, 450);
@@ -84,8 +85,8 @@ TEST(ProbeAttemptTrafficTask, ProbesThroughTheEnginesClient) {
   EngineTestBed bed;
   bed.service("p1.zorv.test").on("GET", "/generate_204", FakeReply::with(204));
   auto engine = bed.make_engine();
-  const ProbeResult result = bed.run(
-      probe_attempt_traffic_task(engine, {"google_204", "https://p1.zorv.test/generate_204", 204, 204}, 2s));
+  const ProbeResult result =
+      bed.run(probe_attempt_traffic_task(engine, {"google_204", "https://p1.zorv.test/generate_204", 204, 204}, 2s));
   EXPECT_EQ(result, (ProbeResult{"204", "google_204", 0, true})) << "the fake clock stands still";
 }
 
@@ -103,22 +104,32 @@ TEST(JudgeTrafficProbes, TwoOfTheBaseThreeAndYoutubeWhenStrict) {
   const Case cases[] = {
       {"no results", {}, false, false},
       {"one base name counts, the other too slow",
-       {pass("google_204", 300), pass("cloudflare_trace", 16000), fail("apple_captive")}, false, false},
+       {pass("google_204", 300), pass("cloudflare_trace", 16000), fail("apple_captive")},
+       false,
+       false},
       {"two base names", {pass("google_204", 300), pass("apple_captive", 900)}, false, true},
       {"strict without youtube", {pass("google_204", 300), pass("apple_captive", 900)}, true, false},
-      {"strict with youtube", {pass("google_204", 300), pass("apple_captive", 900), pass("youtube", 15000)}, true,
+      {"strict with youtube",
+       {pass("google_204", 300), pass("apple_captive", 900), pass("youtube", 15000)},
+       true,
        true},
       {"strict with youtube too slow",
-       {pass("google_204", 300), pass("apple_captive", 900), pass("youtube", 15001)}, true, false},
-      {"youtube ignored when not strict", {pass("google_204", 300), pass("apple_captive", 900), fail("youtube")},
-       false, true},
+       {pass("google_204", 300), pass("apple_captive", 900), pass("youtube", 15001)},
+       true,
+       false},
+      {"youtube ignored when not strict",
+       {pass("google_204", 300), pass("apple_captive", 900), fail("youtube")},
+       false,
+       true},
       {"youtube alone, strict", {pass("youtube", 100)}, true, false},
       {"youtube alone, not strict", {pass("youtube", 100)}, false, false},
       {"15000 counts, 15001 does not", {pass("google_204", 15000), pass("apple_captive", 15001)}, false, false},
       {"exactly 15000 twice", {pass("google_204", 15000), pass("cloudflare_trace", 15000)}, false, true},
       {"negative times count", {pass("google_204", -5), pass("cloudflare_trace", -1)}, false, true},
-      {"a later round passes a name", {fail("google_204"), pass("cloudflare_trace", 10), pass("google_204", 20)},
-       false, true},
+      {"a later round passes a name",
+       {fail("google_204"), pass("cloudflare_trace", 10), pass("google_204", 20)},
+       false,
+       true},
       {"one name twice is one name", {pass("google_204", 10), pass("google_204", 20)}, false, false},
       {"names are exact", {pass("Google_204", 10), pass("cloudflare", 20), pass("apple_captive", 5)}, false, false},
   };

@@ -108,13 +108,16 @@ TEST(UnprovenTunnelStop, ASilentDaemonDoesNotHoldTheClose) {
   ConnectBed s;
   auto engine = s.engine_with([](store::StoreData&, const store::VaultKey&) {});
   engine->set_unproven_tunnel("attempt-1");
-  s.bed.helper().script([](std::string_view) { return testing::HelperReply{.line = std::nullopt,
-                                                                          .delay = std::chrono::milliseconds{0},
-                                                                          .hold_open = true,
-                                                                          .piece_bytes = 0,
-                                                                          .piece_gap = std::chrono::milliseconds{0}}; });
+  s.bed.helper().script([](std::string_view) {
+    return testing::HelperReply{.line = std::nullopt,
+                                .delay = std::chrono::milliseconds{0},
+                                .hold_open = true,
+                                .piece_bytes = 0,
+                                .piece_gap = std::chrono::milliseconds{0}};
+  });
   auto sent = std::async(std::launch::async, [&] {
-    return stop_unproven_tunnel(*engine, {.receive = std::chrono::milliseconds{200}, .send = std::chrono::milliseconds{200}});
+    return stop_unproven_tunnel(*engine,
+                                {.receive = std::chrono::milliseconds{200}, .send = std::chrono::milliseconds{200}});
   });
   ASSERT_EQ(sent.wait_for(std::chrono::seconds{10}), std::future_status::ready) << "the close waits for the daemon";
   EXPECT_TRUE(sent.get());

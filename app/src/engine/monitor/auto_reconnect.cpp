@@ -4,12 +4,12 @@
 
 #include "engine/connect/connect_optimal.hpp"
 #include "engine/connect/connect_selection.hpp"
+#include "engine/connect/session_endings.hpp"
+#include "engine/connect/traffic_accounting.hpp"
 #include "engine/connection_code.hpp"
 #include "engine/engine.hpp"
 #include "engine/ranking/location_list.hpp"
 #include "engine/selection_policy_refresh.hpp"
-#include "engine/connect/session_endings.hpp"
-#include "engine/connect/traffic_accounting.hpp"
 #include "store/stored_records.hpp"
 
 namespace zorv::engine {

@@ -4,12 +4,12 @@
 
 #include <chrono>
 #include <future>
-#include <utility>
 #include <thread>
+#include <utility>
 
 #include "engine/connect/connect_selection.hpp"
-#include "engine/connect/test_support.hpp"
 #include "engine/connect/disconnect.hpp"
+#include "engine/connect/test_support.hpp"
 #include "engine/monitor/test_support.hpp"
 #include "testing/wait_until.hpp"
 

@@ -25,9 +25,8 @@ inline void show_connected(Engine& engine, std::string config_id, std::int64_t c
 // Has the fake daemon run a tunnel, as a connect would have.
 inline void start_fake_tunnel(testing::EngineTestBed& bed, Engine& engine) {
   (void)bed.helper();  // the fake daemon listens from its first use
-  helper_protocol::HelperRequest start =
-      helper_protocol::HelperRequest::start_with({{"transport", "xray"}, {"config", nlohmann::json::object()}},
-                                                 "session-1", {});
+  helper_protocol::HelperRequest start = helper_protocol::HelperRequest::start_with(
+      {{"transport", "xray"}, {"config", nlohmann::json::object()}}, "session-1", {});
   (void)bed.run(engine.call_helper(std::move(start)));
 }
 

@@ -61,9 +61,8 @@ TEST(MonitorTick, FailedStatusWithoutCodeOrText) {
     status.state = helper_protocol::HelperState::kFailed;
     status.error_code = c.code;
     status.error = c.text;
-    bed.helper().script([status](std::string_view) {
-      return HelperReply::of(helper_protocol::build_ok_reply(status));
-    });
+    bed.helper().script(
+        [status](std::string_view) { return HelperReply::of(helper_protocol::build_ok_reply(status)); });
     show_connected(*engine, "list:1:a", bed.clock().now_ms(), true);
     tick(bed, *engine, 3);
     EXPECT_EQ(engine->with_view([](const ConnectionView& v) { return v; }), c.want);
@@ -107,10 +106,8 @@ TEST(MonitorTick, CatalogueSyncOnTickOneOnlyWhenStale) {
     bool syncs;
   };
   const Case cases[] = {
-      {"tick 1, never synced", std::nullopt, 1, true},
-      {"tick 1, synced 1800001 ms ago", 1'800'001, 1, true},
-      {"tick 1, synced 1800000 ms ago", 1'800'000, 1, false},
-      {"tick 600, synced just now", 0, 600, true},
+      {"tick 1, never synced", std::nullopt, 1, true},        {"tick 1, synced 1800001 ms ago", 1'800'001, 1, true},
+      {"tick 1, synced 1800000 ms ago", 1'800'000, 1, false}, {"tick 600, synced just now", 0, 600, true},
       {"tick 599, never synced", std::nullopt, 599, false},
   };
   for (const Case& c : cases) {
@@ -141,7 +138,9 @@ TEST(MonitorTrafficCheck, TwoFailedRoundsSwitch) {
   start_fake_tunnel(bed, *engine);
   const std::int64_t t0 = bed.clock().now_ms();
   show_connected(*engine, "list:1:dead", t0, true);
-  const auto failed_rounds = [&] { return engine->with_traffic_check([](TrafficCheck& c) { return c.failed_rounds; }); };
+  const auto failed_rounds = [&] {
+    return engine->with_traffic_check([](TrafficCheck& c) { return c.failed_rounds; });
+  };
 
   bed.clock().set_ms(t0 + 44'999);
   tick(bed, *engine, 3);

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "engine/monitor/auto_reconnect.hpp"
-#include "engine/connection_code.hpp"
-#include "engine/engine.hpp"
 #include "engine/connect/probe_set.hpp"
 #include "engine/connect/session_endings.hpp"
 #include "engine/connect/traffic_accounting.hpp"
-#include "engine/monitor/traffic_check.hpp"
 #include "engine/connect/traffic_probes.hpp"
+#include "engine/connection_code.hpp"
+#include "engine/engine.hpp"
+#include "engine/monitor/auto_reconnect.hpp"
+#include "engine/monitor/traffic_check.hpp"
 
 namespace zorv::engine {
 namespace {
@@ -35,8 +35,8 @@ void copy_counters_to_view(Engine& engine, const helper_protocol::HelperStatus& 
 void ask_for_switch(Engine& engine, std::int64_t check_started_ms) {
   std::optional<std::string> config_id = engine.with_view([](const ConnectionView& view) { return view.config_id; });
   if (!config_id) return;
-  const bool admitted =
-      engine.with_traffic_check([check_started_ms](TrafficCheck& check) { return admit_switch(check, check_started_ms); });
+  const bool admitted = engine.with_traffic_check(
+      [check_started_ms](TrafficCheck& check) { return admit_switch(check, check_started_ms); });
   if (!admitted) return;
   engine.with_view([](ConnectionView& view) { view.status = ConnectionStatus::kConnecting; });
   engine.spawn_with_self([dead = std::move(*config_id)](std::shared_ptr<Engine> self) mutable {

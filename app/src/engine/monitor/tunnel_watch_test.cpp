@@ -4,9 +4,9 @@
 
 #include <future>
 
-#include "engine/monitor/auto_reconnect.hpp"
 #include "engine/connect/connect_selection.hpp"
 #include "engine/connect/test_support.hpp"
+#include "engine/monitor/auto_reconnect.hpp"
 #include "engine/monitor/test_support.hpp"
 
 namespace zorv::engine {
@@ -68,8 +68,8 @@ TEST(DeadTunnel, ReconnectsEverySelectionButTheUsersOwnConfiguration) {
   };
   const Case cases[] = {
       {"a location", store::Selection::location("loc-1"), true, true},
-      {"an entry of the service's list, as an optimal connect leaves it", store::Selection::imported("list:1:a"),
-       true, true},
+      {"an entry of the service's list, as an optimal connect leaves it", store::Selection::imported("list:1:a"), true,
+       true},
       {"an entry of another server list", store::Selection::imported("list:1:a"), false, true},
       {"the user's own configuration", store::Selection::imported("u1"), false, false},
       {"a configuration no longer stored", store::Selection::imported("gone"), false, false},

@@ -56,8 +56,9 @@ bool compare_blocked_last(const ConfigOrderContext& ctx, const ConfigPosition& a
 }
 
 void sort_configs_blocked_last(std::span<ConfigPosition> configs, const ConfigOrderContext& ctx) {
-  std::stable_sort(configs.begin(), configs.end(),
-                   [&ctx](const ConfigPosition& a, const ConfigPosition& b) { return compare_blocked_last(ctx, a, b); });
+  std::stable_sort(configs.begin(), configs.end(), [&ctx](const ConfigPosition& a, const ConfigPosition& b) {
+    return compare_blocked_last(ctx, a, b);
+  });
 }
 
 void insertion_sort_configs_blocked_last(std::span<ConfigPosition> configs, const ConfigOrderContext& ctx) {

@@ -45,7 +45,7 @@ TEST(CompareBlockedLastTest, BlockedWindowLastGoodPosition) {
   stats.configs["cooling"].cooldown_until = kConfigOrderNow + 1;
   stats.configs["cooled"] = stats_of(0, 0);
   stats.configs["cooled"].cooldown_until = kConfigOrderNow;  // ends exactly now: no longer blocked
-  stats.configs["weak"] = stats_of(0, 30);         // health about 29.7: below a window at 62.5 - 10
+  stats.configs["weak"] = stats_of(0, 30);                   // health about 29.7: below a window at 62.5 - 10
   stats.configs["weaker"] = stats_of(0, 60);
   const ConfigOrderContext ctx{stats, kConfigOrderNow, 62.5, std::string("last")};
 

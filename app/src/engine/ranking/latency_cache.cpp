@@ -26,8 +26,7 @@ std::vector<std::optional<LatencyResult>> LatencyCache::find_recent_all(const st
   std::scoped_lock lock{entries_mutex_};
   for (const std::string& address : addresses) {
     const auto it = entries_.find(address);
-    out.push_back(it != entries_.end() && is_recent(it->second, now) ? std::optional(it->second.result)
-                                                                     : std::nullopt);
+    out.push_back(it != entries_.end() && is_recent(it->second, now) ? std::optional(it->second.result) : std::nullopt);
   }
   return out;
 }

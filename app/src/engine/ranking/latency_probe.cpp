@@ -50,8 +50,8 @@ std::optional<sockaddr_storage> parse_socket_address(std::string_view text) {
   const std::size_t colon = text.rfind(':');
   if (colon == std::string_view::npos) return std::nullopt;
   const std::string_view host = text.substr(0, colon);
-  const std::optional<std::uint64_t> port = parse_decimal(
-      text.substr(colon + 1), {.plus_sign = false, .leading_zeros = true, .max_digits = 5, .max = 65535});
+  const std::optional<std::uint64_t> port =
+      parse_decimal(text.substr(colon + 1), {.plus_sign = false, .leading_zeros = true, .max_digits = 5, .max = 65535});
   if (!port) return std::nullopt;
   const bool bracketed = host.size() >= 2 && host.front() == '[' && host.back() == ']';
   const auto address =
@@ -68,7 +68,8 @@ UniqueFd open_tcp_connection(const sockaddr_storage& target, std::chrono::millis
   if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&target), size) == 0) return fd;
   if (errno != EINPROGRESS) return {};
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return {};
     pollfd pfd{fd.get(), POLLOUT, 0};
     const int ready = ::poll(&pfd, 1, static_cast<int>(left.count()));

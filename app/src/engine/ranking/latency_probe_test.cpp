@@ -68,12 +68,23 @@ TEST(ParseSocketAddressTest, OnlyIpLiteralsWithAPort) {
     bool parses;
   };
   const Case kCases[] = {
-      {"192.0.2.1:443", true},      {"[2001:db8::1]:443", true}, {"[::1]:0", true},
-      {"192.0.2.1:65535", true},    {"2001:db8::1:443", false},  {"localhost:443", false},
-      {"192.0.2.1", false},         {"192.0.2.1:", false},       {"192.0.2.1:65536", false},
-      {"192.0.2.1:+443", false},    {"192.0.2.1:-1", false},     {" 192.0.2.1:443", false},
-      {"[192.0.2.1]:443", false},   {"192.0.02.1:443", false},   {"[fe80::1%eth0]:443", false},
-      {"[2001:db8::1:443", false},  {"", false},
+      {"192.0.2.1:443", true},
+      {"[2001:db8::1]:443", true},
+      {"[::1]:0", true},
+      {"192.0.2.1:65535", true},
+      {"2001:db8::1:443", false},
+      {"localhost:443", false},
+      {"192.0.2.1", false},
+      {"192.0.2.1:", false},
+      {"192.0.2.1:65536", false},
+      {"192.0.2.1:+443", false},
+      {"192.0.2.1:-1", false},
+      {" 192.0.2.1:443", false},
+      {"[192.0.2.1]:443", false},
+      {"192.0.02.1:443", false},
+      {"[fe80::1%eth0]:443", false},
+      {"[2001:db8::1:443", false},
+      {"", false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.text);

@@ -4,8 +4,8 @@
 #include <unordered_map>
 
 #include "decimal.hpp"
-#include "select/location_key.hpp"
 #include "pictures/background_files.hpp"
+#include "select/location_key.hpp"
 #include "text.hpp"
 
 namespace zorv::engine {
@@ -16,9 +16,7 @@ constexpr std::string_view kLabelCountSeparator = " +";
 constexpr std::string_view kInvalidLinkError = "INVALID_LINK";
 constexpr std::string_view kPaidAccess = "paid";
 
-bool is_valid(const ConfigRecord& record) {
-  return record.status == RecordStatus::kActive && !record.invalid_reason;
-}
+bool is_valid(const ConfigRecord& record) { return record.status == RecordStatus::kActive && !record.invalid_reason; }
 
 std::optional<std::string_view> view_of(const std::optional<std::string>& text) {
   return text ? std::optional<std::string_view>(*text) : std::nullopt;
@@ -189,10 +187,9 @@ class ListBuilder {
 
     fill_valid_records(entry, group);
     // is_location_switched_off for this location: the group holds exactly its catalogue records.
-    entry.disabled_by_server =
-        !data_.managed_access_denied && std::none_of(group.begin(), group.end(), [](const ConfigRecord* r) {
-          return r->status == RecordStatus::kActive;
-        });
+    entry.disabled_by_server = !data_.managed_access_denied &&
+                               std::none_of(group.begin(), group.end(),
+                                            [](const ConfigRecord* r) { return r->status == RecordStatus::kActive; });
     if (entry.node_name) add_pictures(entry, *entry.node_name);
     entry.country_code = first.country_code ? first.country_code : selection::find_flag_country(first.display_name);
     if (route != nullptr) {
@@ -225,7 +222,7 @@ class ListBuilder {
   std::optional<selection::PolicyNodeIndex> policy_nodes_;
   const pictures::CachedBackgrounds pictures_;
   std::vector<LocationEntry> entries_;
-  std::unordered_map<std::string, std::string_view> claimed_by_list_;  // key -> list id
+  std::unordered_map<std::string, std::string_view> claimed_by_list_;               // key -> list id
   std::optional<std::unordered_map<std::string, std::size_t>> background_by_name_;  // lower-cased name
 };
 

@@ -30,8 +30,8 @@ struct LocationContext {
 struct LocationEntry {
   // "node:<list id>:<base name>" for a server-list entry; the catalogue location id otherwise.
   std::string source_id;
-  std::string name;  // the base name, or the first catalogue record's whole display name
-  std::string key;   // a location key, or a policy node's groupKey
+  std::string name;                     // the base name, or the first catalogue record's whole display name
+  std::string key;                      // a location key, or a policy node's groupKey
   std::vector<Protocol> protocols;      // of the valid records, ascending
   std::vector<std::string> config_ids;  // of the valid records, by protocol then configId bytes
   std::optional<std::string> country_code;

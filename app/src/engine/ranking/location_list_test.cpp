@@ -175,7 +175,7 @@ TEST(LocationList, PolicyGroupKeyReplacesTheKey) {
   EXPECT_EQ(keys_of(entries_of(data, policy)),
             (std::vector<std::string>{"node:list:a:🇷🇺 Moscow -> " + kOptimal}));  // the catalogue's key is claimed
   EXPECT_EQ(keys_of(entries_of(data)), (std::vector<std::string>{"node:list:a:🇷🇺 Moscow -> location-v1:country:RU",
-                                                                "9 -> location-v1:country:TR"}));
+                                                                 "9 -> location-v1:country:TR"}));
 }
 
 TEST(LocationList, CatalogueEntries) {

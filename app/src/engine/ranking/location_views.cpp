@@ -41,7 +41,8 @@ void merge_entry(LocationView& view, const LocationEntry& entry) {
   if (!view.tier || (entry.tier && tier_rank(entry.tier) < tier_rank(view.tier))) {
     if (entry.tier) view.tier = entry.tier;
   }
-  if (entry.latency_ms && (!view.latency_ms || *entry.latency_ms < *view.latency_ms)) view.latency_ms = entry.latency_ms;
+  if (entry.latency_ms && (!view.latency_ms || *entry.latency_ms < *view.latency_ms))
+    view.latency_ms = entry.latency_ms;
   bool added = false;
   for (Protocol p : entry.protocols) {
     if (std::find(view.protocols.begin(), view.protocols.end(), p) == view.protocols.end()) {

@@ -99,9 +99,9 @@ TEST(LocationViews, OptimalIsRussianByName) {
 }
 
 TEST(LocationViews, OrderedByTierThenNameBytes) {
-  const auto views = build_location_views({entry("k1", "Zurich", "VIP"), entry("k2", "Berlin"),
-                                           entry("k3", "Amsterdam", "PREMIUM"), entry("k4", "Athens", "VIP"),
-                                           entry("k5", "Berlin")});
+  const auto views =
+      build_location_views({entry("k1", "Zurich", "VIP"), entry("k2", "Berlin"), entry("k3", "Amsterdam", "PREMIUM"),
+                            entry("k4", "Athens", "VIP"), entry("k5", "Berlin")});
   std::vector<std::string> ids;
   for (const LocationView& v : views) ids.push_back(v.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"k4", "k1", "k3", "k2", "k5"}));
@@ -127,7 +127,7 @@ TEST(LocationLookups, ResolveFindAndMatch) {
   EXPECT_EQ(resolve_location_key(data, entries, "node:list:a:🇩🇪 Berlin"), "location-v1:country:DE");
   EXPECT_EQ(resolve_location_key(data, entries, "cfg-1"), "location-v1:country:DE");
   EXPECT_EQ(resolve_location_key(data, entries, "77"), "location-v1:country:FR");  // a record's location
-  EXPECT_EQ(resolve_location_key(data, entries, "stale"), std::nullopt);  // no valid configuration
+  EXPECT_EQ(resolve_location_key(data, entries, "stale"), std::nullopt);           // no valid configuration
   EXPECT_EQ(resolve_location_key(data, entries, "nothing"), std::nullopt);
 
   EXPECT_EQ(find_location(entries, "location-v1:country:DE"), "Berlin");

@@ -34,8 +34,8 @@ const ConfigStats* find_stats(const NetworkStats& stats, const std::string& conf
 
 std::unordered_set<std::string_view> hysteria2_first_nodes(const OptimalSnapshot& s, std::int64_t now) {
   const Hysteria2FirstList& list = s.hysteria2_first;
-  if (s.network_kind != kCellular || !list.received_at || elapsed_ms(now, *list.received_at) >= kHysteria2FirstWindowMs ||
-      list.network != kCellular) {
+  if (s.network_kind != kCellular || !list.received_at ||
+      elapsed_ms(now, *list.received_at) >= kHysteria2FirstWindowMs || list.network != kCellular) {
     return {};
   }
   return {list.node_ids.begin(), list.node_ids.end()};
@@ -94,16 +94,16 @@ void apply_statistics(SelectionCandidate& c, const NetworkStats& stats, const Cl
     });
   }
 
-  c.holds_last_good = stats.last_good_config_id &&
-                      std::find(c.config_ids.begin(), c.config_ids.end(), *stats.last_good_config_id) !=
-                          c.config_ids.end();
+  c.holds_last_good = stats.last_good_config_id && std::find(c.config_ids.begin(), c.config_ids.end(),
+                                                             *stats.last_good_config_id) != c.config_ids.end();
 
   const std::int64_t now = clock.now_ms();
   std::optional<std::int64_t> latest_failure;
   std::int64_t latest_success = 0;
   for (const ConfigStats* cs : known) {
     if (cs->cooldown_until && *cs->cooldown_until > now && cs->last_failure_at) {
-      latest_failure = std::max(latest_failure.value_or(std::numeric_limits<std::int64_t>::min()), *cs->last_failure_at);
+      latest_failure =
+          std::max(latest_failure.value_or(std::numeric_limits<std::int64_t>::min()), *cs->last_failure_at);
     }
     if (cs->last_success_at) latest_success = std::max(latest_success, *cs->last_success_at);
   }
@@ -145,8 +145,8 @@ class HintShares {
   std::optional<double> share_of(const RankingEntry& entry) const {
     std::optional<double> best;
     const std::string_view node_id = entry.node_id ? std::string_view(*entry.node_id) : std::string_view();
-    for (const auto& [map, key] : {std::pair{&by_node_, node_id},
-                                   std::pair{&by_rest_, selection::split_flag_prefix(entry.name).rest}}) {
+    for (const auto& [map, key] :
+         {std::pair{&by_node_, node_id}, std::pair{&by_rest_, selection::split_flag_prefix(entry.name).rest}}) {
       const auto it = map->find(key);
       if (it != map->end() && (!best || it->second > *best)) best = it->second;
     }

@@ -136,8 +136,7 @@ TEST_F(OptimalCandidatesTest, SiteMarksAreKeyedByNetworkAndName) {
 TEST_F(OptimalCandidatesTest, Hysteria2FirstNeedsAllFourConditions) {
   snapshot.entries = {ranking_entry("s", "Node", {"x1", "h1", "h2"}, 0), ranking_entry("t", "Other", {"y"}, 1)};
   snapshot.entries[0].node_id = "n-1";
-  snapshot.protocol_of_config = {
-      {"x1", Protocol::kXray}, {"h1", Protocol::kHysteria2}, {"h2", Protocol::kHysteria2}};
+  snapshot.protocol_of_config = {{"x1", Protocol::kXray}, {"h1", Protocol::kHysteria2}, {"h2", Protocol::kHysteria2}};
   snapshot.stats.configs["h1"].consecutive_failures = 1;
   snapshot.stats.configs["h1"].cooldown_until = kNow - 1;  // failing: not moved forward
 

@@ -24,10 +24,10 @@ NodeWeighting weigh_policy_node(const selection::PolicyNode& node, const selecti
                                 std::int64_t now_ms) {
   const double now = static_cast<double>(now_ms);
   NodeWeighting out;
-  out.fresh = node.measured_at && *node.measured_at <= now + selection::kFutureToleranceMs &&
-              policy.expires_at > now && now - *node.measured_at <= kMeasurementMaxAgeMs;
-  const double base = std::isnan(node.baseline_weight) ? kMinBaselineWeight
-                                                        : std::max(node.baseline_weight, kMinBaselineWeight);
+  out.fresh = node.measured_at && *node.measured_at <= now + selection::kFutureToleranceMs && policy.expires_at > now &&
+              now - *node.measured_at <= kMeasurementMaxAgeMs;
+  const double base =
+      std::isnan(node.baseline_weight) ? kMinBaselineWeight : std::max(node.baseline_weight, kMinBaselineWeight);
   out.weight = out.fresh ? base * node.weight : base;
   out.busy = out.fresh && node.busy;
   return out;

@@ -16,8 +16,8 @@ inline constexpr std::string_view kOrderKeyContext = "zorv-selection:";
 
 struct NodeWeighting {
   bool fresh = false;
-  bool busy = false;   // honoured only while fresh
-  double weight = 0;   // max(baselineWeight, 0.05), times `weight` while fresh
+  bool busy = false;  // honoured only while fresh
+  double weight = 0;  // max(baselineWeight, 0.05), times `weight` while fresh
 };
 
 // Fresh: measured, not more than 60 s ahead of now, not older than 15 minutes, and now before the

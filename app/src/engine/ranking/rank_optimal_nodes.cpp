@@ -7,14 +7,13 @@
 
 namespace zorv::engine {
 
-OptimalRanker::OptimalRanker(OptimalRankingSource& source, const Clock& clock, LatencyCache& cache,
-                             ProbeRunner& probes)
+OptimalRanker::OptimalRanker(OptimalRankingSource& source, const Clock& clock, LatencyCache& cache, ProbeRunner& probes)
     : source_(source), clock_(clock), cache_(cache), probes_(probes) {}
 
 void OptimalRanker::rank_async(std::optional<std::string> location_key, Done done) {
   const OptimalSnapshot snapshot = source_.take_snapshot(location_key);
-  auto candidates = std::make_shared<std::vector<selection::SelectionCandidate>>(
-      build_optimal_candidates(snapshot, clock_));
+  auto candidates =
+      std::make_shared<std::vector<selection::SelectionCandidate>>(build_optimal_candidates(snapshot, clock_));
   if (candidates->empty()) {
     done({});
     return;

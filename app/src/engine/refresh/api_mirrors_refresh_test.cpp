@@ -19,7 +19,8 @@ constexpr std::int64_t kMirrorsStart = 1'700'000'000'000;
 
 std::string origins_body(int count) {
   std::string body = R"({"schemaVersion":1,"origins":[)";
-  for (int i = 1; i <= count; ++i) body += (i > 1 ? "," : "") + std::string("\"https://m") + std::to_string(i) + ".zorv.test\"";
+  for (int i = 1; i <= count; ++i)
+    body += (i > 1 ? "," : "") + std::string("\"https://m") + std::to_string(i) + ".zorv.test\"";
   return body + "]}";
 }
 
@@ -28,7 +29,8 @@ TEST(ApiMirrorsRefresh, NineOriginsAreRefusedAndTheNextOriginAsked) {
   testing::FakeService& primary = bed.service(kPrimaryHost);
   testing::FakeService& secondary = bed.service(kSecondaryHost);
   primary.on("GET", "/client/api-mirrors", FakeReply::with(200, origins_body(9)));
-  secondary.on("GET", "/client/api-mirrors", FakeReply::with(200, R"({"schemaVersion":1,"origins":["https://m2.zorv.test/"]})"));
+  secondary.on("GET", "/client/api-mirrors",
+               FakeReply::with(200, R"({"schemaVersion":1,"origins":["https://m2.zorv.test/"]})"));
   auto engine = bed.make_engine();
 
   bed.run(refresh_api_mirrors(*engine));

@@ -18,7 +18,7 @@ namespace zorv::engine {
 namespace {
 
 bool is_cached(const std::filesystem::path& path) {
-  struct stat info{};
+  struct stat info {};
   return ::stat(path.c_str(), &info) == 0;
 }
 

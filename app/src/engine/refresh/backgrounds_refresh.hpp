@@ -23,8 +23,8 @@ inline constexpr std::size_t kLargestPictureBytes = 8'388'608;
 inline constexpr std::uintmax_t kPicturesFolderLimitBytes = 268'435'456;
 
 // Asks when forced or when the list is 24 h old or missing; then downloads, one at a time, the
-// day and night pictures that are not cached yet (until the folder is full) and stores the new list. Without a cache folder
-// the list is stored and nothing is downloaded.
+// day and night pictures that are not cached yet (until the folder is full) and stores the new list. Without a cache
+// folder the list is stored and nothing is downloaded.
 asio::awaitable<void> refresh_backgrounds(Engine& engine, bool force);
 
 }  // namespace zorv::engine

@@ -13,7 +13,9 @@ constexpr std::int64_t kCatalogSchemaVersion = 2;
 constexpr std::string_view kUpsertOnly = "UPSERT_ONLY";
 constexpr std::string_view kStoreFailed = "STORE_FAILED";
 
-std::string invalid_snapshot(std::string_view field) { return std::string(kInvalidSnapshotPrefix) + std::string(field); }
+std::string invalid_snapshot(std::string_view field) {
+  return std::string(kInvalidSnapshotPrefix) + std::string(field);
+}
 
 // Whether the stored record stays instead of the one just built.
 bool keeps_stored(const ConfigRecord& stored, const ConfigRecord& built, std::int64_t now_ms) {
@@ -72,7 +74,8 @@ void revoke_missing_records(std::vector<ConfigRecord>& records, const nlohmann::
     if (const std::string* id = services::text_member(item, "serverConfigId")) listed.insert(*id);
   }
   for (ConfigRecord& record : records) {
-    if (record.origin != RecordOrigin::kZorvManaged || record.server_list_id || record.status != RecordStatus::kActive) {
+    if (record.origin != RecordOrigin::kZorvManaged || record.server_list_id ||
+        record.status != RecordStatus::kActive) {
       continue;
     }
     if (record.received_at && *record.received_at > now_ms) continue;

@@ -68,13 +68,12 @@ TEST(MergeCatalogRecords, WhoWins) {
   future.received_at = kNow + 1;
   std::vector<ConfigRecord> records = {newer, same, users, future};
 
-  const json items = json::array({item("zorv-v1:XRAY:1:0", 3), item("zorv-v1:XRAY:2:0", 5),
-                                  item("zorv-v1:XRAY:3:0", 9), item("zorv-v1:XRAY:4:0", 9),
-                                  item("zorv-v1:XRAY:5:0", 1)});
+  const json items = json::array({item("zorv-v1:XRAY:1:0", 3), item("zorv-v1:XRAY:2:0", 5), item("zorv-v1:XRAY:3:0", 9),
+                                  item("zorv-v1:XRAY:4:0", 9), item("zorv-v1:XRAY:5:0", 1)});
   ASSERT_EQ(merge_catalog_records(records, items, key(), kNow), std::nullopt);
   ASSERT_EQ(records.size(), 5u);
-  EXPECT_EQ(records[0], newer);  // revision 3 does not replace 5
-  EXPECT_EQ(records[1].received_at, kNow);  // 5 replaces 5 ...
+  EXPECT_EQ(records[0], newer);                // revision 3 does not replace 5
+  EXPECT_EQ(records[1].received_at, kNow);     // 5 replaces 5 ...
   EXPECT_EQ(records[1].created_at, kEarlier);  // ... and keeps its creation and last use
   EXPECT_EQ(records[1].last_used_at, kEarlier + 5);
   EXPECT_EQ(records[2], users);

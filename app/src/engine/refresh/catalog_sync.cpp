@@ -4,13 +4,13 @@
 #include <optional>
 
 #include "engine/account_token.hpp"
+#include "engine/engine.hpp"
 #include "engine/refresh/api_mirrors_refresh.hpp"
-#include "engine/reports/attempt_uploads.hpp"
 #include "engine/refresh/backgrounds_refresh.hpp"
 #include "engine/refresh/catalog_merge.hpp"
-#include "engine/engine.hpp"
 #include "engine/refresh/ip_countries_refresh.hpp"
 #include "engine/refresh/routes_refresh.hpp"
+#include "engine/reports/attempt_uploads.hpp"
 #include "engine/reports/usage_reports.hpp"
 #include "services/reply_members.hpp"
 #include "store/store_error.hpp"
@@ -90,7 +90,8 @@ std::optional<std::string> merge_into_store(Engine& engine, const nlohmann::json
     state.data.records = std::move(records);
     state.data.catalog_synced_at = now;
     state.data.managed_access_denied = false;
-    if (const std::string* ends_at = text_member(body, "subscriptionEndsAt")) state.data.subscription.ends_at = *ends_at;
+    if (const std::string* ends_at = text_member(body, "subscriptionEndsAt"))
+      state.data.subscription.ends_at = *ends_at;
     // A failed save keeps the merged catalogue in memory; the next save writes it.
     if (!store::save_store(state)) return std::string(code_text(store::StoreCode::kStoreFailed));
     return std::nullopt;

@@ -7,8 +7,8 @@
 
 #include "api/api_types.hpp"
 #include "engine/account_token.hpp"
-#include "engine/refresh/catalog_test_items.hpp"
 #include "engine/engine.hpp"
+#include "engine/refresh/catalog_test_items.hpp"
 #include "engine/service_test_support.hpp"
 #include "testing/wait_until.hpp"
 
@@ -68,8 +68,9 @@ TEST(CatalogSync, A401DropsTheDeviceTokenAndLogsInOnceMore) {
   EXPECT_EQ(code_of(s.sync()), "OK");
   const std::vector<std::string> targets = s.targets();
   ASSERT_GE(targets.size(), 4u);
-  EXPECT_EQ(std::vector<std::string>(targets.begin(), targets.begin() + 4),
-            (std::vector<std::string>{"/auth/session", std::string(kBootstrap), "/auth/device", std::string(kBootstrap)}));
+  EXPECT_EQ(
+      std::vector<std::string>(targets.begin(), targets.begin() + 4),
+      (std::vector<std::string>{"/auth/session", std::string(kBootstrap), "/auth/device", std::string(kBootstrap)}));
   const auto bootstraps = s.requests_to(kBootstrap);
   EXPECT_EQ(bootstraps[0].header("authorization"), "Bearer " + std::string(kDeviceToken));
   EXPECT_EQ(bootstraps[1].header("authorization"), "Bearer " + kFreshToken);
@@ -154,7 +155,8 @@ TEST(CatalogSync, MergesWritesBackAndStartsTheFollowUps) {
   data.records = {gone};
   data.subscription.plan = "PRO";
   SyncBed s{data};
-  s.service.on("GET", "/client/api-mirrors", FakeReply::with(200, R"({"schemaVersion":1,"origins":["https://m1.zorv.test"]})"));
+  s.service.on("GET", "/client/api-mirrors",
+               FakeReply::with(200, R"({"schemaVersion":1,"origins":["https://m1.zorv.test"]})"));
   json reply = catalog_reply(json::array({catalog_item("zorv-v1:XRAY:1:0", 1)}));
   reply["authoritative"] = true;
   reply["subscriptionEndsAt"] = "2030-01-01T00:00:00Z";
@@ -229,9 +231,8 @@ TEST(CatalogSync, WaitsForTheCatalogueLock) {
   s.service.on("POST", std::string(kBootstrap), FakeReply::with(200, catalog_reply(json::array()).dump()));
   std::optional<AsyncMutex::Guard> held = s.engine->catalog_lock().try_lock();
   ASSERT_TRUE(held.has_value());
-  s.bed.run_time().spawn([](std::shared_ptr<Engine> e) -> asio::awaitable<void> {
-    (void)co_await run_catalog_sync(*e);
-  }(s.engine));
+  s.bed.run_time().spawn(
+      [](std::shared_ptr<Engine> e) -> asio::awaitable<void> { (void)co_await run_catalog_sync(*e); }(s.engine));
   (void)testing::wait_until([&] { return s.engine->catalog_lock().waiter_count() != 0; }, std::chrono::seconds{5});
   ASSERT_EQ(s.engine->catalog_lock().waiter_count(), 1u);
   EXPECT_EQ(s.service.request_count(), 0u);  // nothing happens before the lock is its own

@@ -26,9 +26,11 @@ inline nlohmann::json catalog_item(std::string_view server_config_id, std::uint3
 
 // A complete catalogue reply of the items.
 inline nlohmann::json catalog_reply(nlohmann::json items) {
-  return nlohmann::json{
-      {"schemaVersion", 2}, {"syncMode", "UPSERT_ONLY"}, {"complete", true}, {"nextCursor", nullptr},
-      {"items", std::move(items)}};
+  return nlohmann::json{{"schemaVersion", 2},
+                        {"syncMode", "UPSERT_ONLY"},
+                        {"complete", true},
+                        {"nextCursor", nullptr},
+                        {"items", std::move(items)}};
 }
 
 }  // namespace zorv::engine::test_support

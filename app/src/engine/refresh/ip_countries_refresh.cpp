@@ -14,7 +14,9 @@ asio::awaitable<void> refresh_ip_countries(Engine& engine) {
 
   std::vector<services::ResolvedAddress> resolved;
   try {
-    auto resolve = [&engine, &candidates] { return services::resolve_ipv4_addresses(engine.host_resolver(), candidates); };
+    auto resolve = [&engine, &candidates] {
+      return services::resolve_ipv4_addresses(engine.host_resolver(), candidates);
+    };
     resolved = co_await run_blocking(engine.run_time().blocking_pool(), std::move(resolve));
   } catch (const std::exception&) {
     co_return;  // the blocking task failed: nothing to ask about

@@ -57,9 +57,9 @@ TEST(RefreshDue, EachBackgroundRefreshAsksAfterTheClockWasSetBack) {
   s.bed.run(refresh_backgrounds(*engine, false));
   s.bed.run(refresh_api_mirrors(*engine));
 
-  for (std::string_view target : {"/client/selection-policy", "/client/selection-hint?network=WIFI",
-                                  "/connections/available?all=1", "/client/location-backgrounds",
-                                  "/client/api-mirrors"}) {
+  for (std::string_view target :
+       {"/client/selection-policy", "/client/selection-hint?network=WIFI", "/connections/available?all=1",
+        "/client/location-backgrounds", "/client/api-mirrors"}) {
     SCOPED_TRACE(target);
     EXPECT_EQ(s.requests_to(target).size(), 1u);
   }

@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "engine/service_test_support.hpp"
-#include "store/server_list_link.hpp"
 #include "server_lists/list_test_links.hpp"
+#include "store/server_list_link.hpp"
 #include "store/stored_records.hpp"
-#include "zorv/deployment.hpp"
 #include "testing/wait_until.hpp"
+#include "zorv/deployment.hpp"
 
 namespace zorv::engine {
 namespace {
@@ -105,7 +105,8 @@ TEST(RefreshServerLists, ListDeletedDuringItsFetchStaysDeleted) {
   slow.delay = 300ms;
   bed.lists.on("GET", "/sub", slow);
   bed.make_engine("https://lists.zorv.test/sub");
-  auto refresh = std::async(std::launch::async, [&] { bed.services.bed.run(refresh_server_lists(*bed.engine, false)); });
+  auto refresh =
+      std::async(std::launch::async, [&] { bed.services.bed.run(refresh_server_lists(*bed.engine, false)); });
   ASSERT_TRUE(testing::wait_until([&] { return bed.lists.request_count() != 0; }, 10s, 5ms));
   bed.engine->with_store([](store::StoreState& state) {
     state.data.server_lists.clear();
@@ -127,8 +128,8 @@ TEST(FetchServerList, ShareAddressOnTheApiHostGoesThroughTheOrigins) {
   bed.engine = bed.services.bed.make_engine(data);
   put_token(*bed.engine, kDeviceTokenName, kDeviceToken);
 
-  const server_lists::ListResult result =
-      bed.services.bed.run(fetch_server_list(*bed.engine, "https://" + api::test_support::kPrimaryHost + "/s/" + token));
+  const server_lists::ListResult result = bed.services.bed.run(
+      fetch_server_list(*bed.engine, "https://" + api::test_support::kPrimaryHost + "/s/" + token));
   ASSERT_TRUE(result);
   EXPECT_EQ(result->entries.size(), 1u);
   const auto fetched = bed.services.requests_to("/s/" + token);

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/refresh/backgrounds_refresh.hpp"
 #include "engine/engine.hpp"
+#include "engine/refresh/backgrounds_refresh.hpp"
 #include "engine/refresh/ip_countries_refresh.hpp"
 #include "engine/refresh/routes_refresh.hpp"
 #include "engine/service_test_support.hpp"
@@ -127,7 +127,7 @@ TEST(BackgroundsRefresh, APictureOverTheLimitIsNotWritten) {
     EXPECT_FALSE(std::filesystem::exists(dir / "big.webp"));
     EXPECT_FALSE(std::filesystem::exists(dir / "big.tmp"));
     EXPECT_EQ(std::filesystem::file_size(dir / "ok.webp"), kLargestPictureBytes);  // exactly the limit is kept
-    EXPECT_EQ(r.data().backgrounds.size(), 1u);  // the list is stored all the same
+    EXPECT_EQ(r.data().backgrounds.size(), 1u);                                    // the list is stored all the same
   }
 }
 
@@ -171,7 +171,8 @@ TEST(BackgroundsRefresh, AtMost200NodesAreKeptAndFetched) {
   RefreshBed r;
   json nodes = json::array();
   for (int i = 0; i < 201; ++i) {
-    nodes.push_back({{"name", "n" + std::to_string(i)}, {"day", "https://" + kDownloadHost + "/p" + std::to_string(i) + ".webp"}});
+    nodes.push_back(
+        {{"name", "n" + std::to_string(i)}, {"day", "https://" + kDownloadHost + "/p" + std::to_string(i) + ".webp"}});
   }
   r.service.on("GET", "/client/location-backgrounds",
                FakeReply::with(200, json{{"schemaVersion", 1}, {"nodes", nodes}}.dump()));

@@ -58,8 +58,7 @@ asio::awaitable<bool> upload_one_batch(Engine& engine) {
 
 attempts::ReportSystem attempt_report_system(const Engine& engine, std::int64_t client_time_ms) {
   return attempts::ReportSystem{api::read_os_release(engine.paths().os_release),
-                                sys::detect_locale(engine.environment()),
-                                sys::utc_offset_minutes(client_time_ms)};
+                                sys::detect_locale(engine.environment()), sys::utc_offset_minutes(client_time_ms)};
 }
 
 void queue_attempt_record(Engine& engine, nlohmann::json report) {

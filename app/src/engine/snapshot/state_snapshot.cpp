@@ -133,12 +133,11 @@ StateSnapshot build_state_snapshot(Engine& engine) {
                               const std::optional<ConnectPrompt>& prompt, const SyncState& sync, bool helper_available,
                               std::optional<std::uint32_t> helper_version) {
     const store::StoreData& data = state.data;
-    SnapshotBasis basis{generation, policy.has_value(), expired_server_lists(data, context.now_ms),
-                        photos.names()};
+    SnapshotBasis basis{generation, policy.has_value(), expired_server_lists(data, context.now_ms), photos.names()};
     SnapshotDerivedViews derived = engine.snapshot_views().views_for(std::move(basis), [&] {
       const std::vector<LocationEntry> entries = build_location_list(data, policy, context);
-      return SnapshotDerivedViews{build_location_views(entries), collect_imported_views(data),
-                                  server_list_views(data), selection_group(data, entries)};
+      return SnapshotDerivedViews{build_location_views(entries), collect_imported_views(data), server_list_views(data),
+                                  selection_group(data, entries)};
     });
     snapshot.locations = std::move(derived.locations);
     snapshot.imported = std::move(derived.imported);

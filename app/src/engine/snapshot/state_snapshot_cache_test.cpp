@@ -58,13 +58,16 @@ TEST(StateSnapshotCache, ReusedAnswerEqualsAFreshOneAcrossChanges) {
   listed.server_list_id = list.id;
   data.records.push_back(listed);
   // Readable only from kSnapshotNow + 500 (generatedAt may lead the clock by 60 s).
-  data.selection_policy = nlohmann::json{
-      {"schemaVersion", 1},
-      {"generatedAt", kSnapshotNow + 60'500},
-      {"expiresAt", kSnapshotNow + 10 * kDayMs},
-      {"nodes",
-       {{{"name", "node-1"}, {"titles", {"City 1"}}, {"groupKey", "group-1"}, {"eligible", true},
-         {"baselineWeight", 1.0}, {"weight", 1.0}}}}};
+  data.selection_policy = nlohmann::json{{"schemaVersion", 1},
+                                         {"generatedAt", kSnapshotNow + 60'500},
+                                         {"expiresAt", kSnapshotNow + 10 * kDayMs},
+                                         {"nodes",
+                                          {{{"name", "node-1"},
+                                            {"titles", {"City 1"}},
+                                            {"groupKey", "group-1"},
+                                            {"eligible", true},
+                                            {"baselineWeight", 1.0},
+                                            {"weight", 1.0}}}}};
   data.selection_policy_at = kSnapshotNow;
   data.traffic_usage.days.push_back({store::usage_day_text(kSnapshotNow + kDayMs), 77});
   auto engine = bed.make_engine(data);
@@ -108,8 +111,12 @@ nlohmann::json grouped_snapshot_policy(std::string_view group) {
                         {"generatedAt", kSnapshotNow},
                         {"expiresAt", kSnapshotNow + 10 * kDayMs},
                         {"nodes",
-                         {{{"name", "node-1"}, {"titles", {"City 1"}}, {"groupKey", group}, {"eligible", true},
-                           {"baselineWeight", 1.0}, {"weight", 1.0}}}}};
+                         {{{"name", "node-1"},
+                           {"titles", {"City 1"}},
+                           {"groupKey", group},
+                           {"eligible", true},
+                           {"baselineWeight", 1.0},
+                           {"weight", 1.0}}}}};
 }
 
 // The build reads the policy before it takes the state locks; a policy written in between must
@@ -134,9 +141,8 @@ TEST(StateSnapshotCache, PolicyWrittenDuringABuildIsNotServedAfterIt) {
   std::thread policy_writer{[&engine, &route] {
     // Opening the write end returns once the build has opened the read end: its policy is read.
     const UniqueFd fifo{::open(route.c_str(), O_WRONLY | O_CLOEXEC)};
-    engine->with_store([](store::StoreState& state) {
-      state.data.selection_policy = grouped_snapshot_policy("group-after");
-    });
+    engine->with_store(
+        [](store::StoreState& state) { state.data.selection_policy = grouped_snapshot_policy("group-after"); });
   }};  // the FIFO's end closes here and the build goes on to its locks
   policy_writer.join();
   builder.join();

@@ -44,8 +44,17 @@ TEST(StateSnapshot, FilledRecordWritesEveryPart) {
   StateSnapshot s;
   s.app_version = "0.3.0";
   s.device_short = "abcdef01";
-  s.connection = ConnectionView{ConnectionStatus::kConnected, "cfg", "location-v1:country:DE", "Berlin",
-                                Protocol::kHysteria2, 1'700'000'000'000, std::nullopt, std::nullopt, 10, 20, "DE"};
+  s.connection = ConnectionView{ConnectionStatus::kConnected,
+                                "cfg",
+                                "location-v1:country:DE",
+                                "Berlin",
+                                Protocol::kHysteria2,
+                                1'700'000'000'000,
+                                std::nullopt,
+                                std::nullopt,
+                                10,
+                                20,
+                                "DE"};
   s.prompt = ConnectPrompt{"SERVER_DISABLED", "location-v1:country:DE", "Germany"};
   s.selection = store::Selection::location("location-v1:country:DE");
   LocationView v;
@@ -111,7 +120,8 @@ TEST(StateSnapshot, EngineStateFlags) {
     std::optional<std::uint32_t> version;
     bool outdated;
   };
-  const Case cases[] = {{"unknown", std::nullopt, false}, {"0", 0, true}, {"1", 1, true}, {"2", 2, false}, {"3", 3, false}};
+  const Case cases[] = {
+      {"unknown", std::nullopt, false}, {"0", 0, true}, {"1", 1, true}, {"2", 2, false}, {"3", 3, false}};
   EngineTestBed bed;
   bed.environment().set("APPIMAGE", "");
   auto engine = bed.make_engine();
@@ -167,7 +177,7 @@ TEST(StateSnapshot, ImportedViewsAndTheirTiers) {
   const auto views = collect_imported_views(data);
   ASSERT_EQ(views.size(), 4u);
   EXPECT_EQ(views[0].id, "b");
-  EXPECT_EQ(views[0].tier, "VIP");  // flags dropped and trimmed on the second look-up
+  EXPECT_EQ(views[0].tier, "VIP");      // flags dropped and trimmed on the second look-up
   EXPECT_EQ(views[1].tier, "PREMIUM");  // the base as it is, before the last dot
   EXPECT_EQ(views[2].id, "g");
   EXPECT_EQ(views[2].tier, std::nullopt);  // its list is gone
@@ -195,8 +205,7 @@ TEST(StateSnapshot, SelectionGroup) {
       {"auto", store::Selection::automatic(), std::nullopt},
       {"a location key, existing or not", store::Selection::location("location-v1:name:nowhere"),
        "location-v1:name:nowhere"},
-      {"a location by its source id", store::Selection::location("node:list:zorv:🇩🇪 Berlin"),
-       "location-v1:country:DE"},
+      {"a location by its source id", store::Selection::location("node:list:zorv:🇩🇪 Berlin"), "location-v1:country:DE"},
       {"an unknown location", store::Selection::location("nothing"), std::nullopt},
       {"a valid configuration of a service list", store::Selection::imported("valid"), "location-v1:country:DE"},
       {"an invalid one", store::Selection::imported("invalid"), std::nullopt},

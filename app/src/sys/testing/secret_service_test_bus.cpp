@@ -2,8 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,8 +94,8 @@ SecretServiceTestBus::SecretServiceTestBus() {
   ::chmod(root_.path().c_str(), 0755);
 
   int fd = -1;
-  daemon_ = spawn({"dbus-daemon", "--config-file=" + (root_ / "bus.conf").string(), "--nofork", "--print-address=3"},
-                  3, fd);
+  daemon_ =
+      spawn({"dbus-daemon", "--config-file=" + (root_ / "bus.conf").string(), "--nofork", "--print-address=3"}, 3, fd);
   if (daemon_ < 0) {
     failure_ = "cannot start dbus-daemon";
     return;
@@ -114,17 +114,19 @@ SecretServiceTestBus::SecretServiceTestBus() {
 SecretServiceTestBus::~SecretServiceTestBus() {
   stop_provider();
   stop(daemon_);
-  if (saved_address_) ::setenv("DBUS_SESSION_BUS_ADDRESS", saved_address_->c_str(), 1);
-  else ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  if (saved_address_)
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", saved_address_->c_str(), 1);
+  else
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 bool SecretServiceTestBus::start_provider(const nlohmann::json& config) {
   stop_provider();
   std::ofstream{root_ / "provider.json"} << config.dump();
   int fd = -1;
-  provider_ = spawn({kSystemPython, ZORV_SECRET_PROVIDER_SCRIPT, (root_ / "provider.json").string(),
-                     (root_ / "state.json").string()},
-                    1, fd);
+  provider_ = spawn(
+      {kSystemPython, ZORV_SECRET_PROVIDER_SCRIPT, (root_ / "provider.json").string(), (root_ / "state.json").string()},
+      1, fd);
   if (provider_ < 0) return false;
   auto line = read_line(fd, std::chrono::seconds(20));
   ::close(fd);

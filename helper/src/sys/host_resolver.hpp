@@ -12,6 +12,7 @@
 #include "mapper/ip_address.hpp"
 #include "mapper/mapper_error.hpp"
 #include "mapper/server_host.hpp"
+#include "mapper/system_name_lookup.hpp"
 #include "result.hpp"
 
 namespace zorv::helper {
@@ -19,14 +20,10 @@ namespace zorv::helper {
 // Every address the look-up gives, in the resolver's order; empty when it fails.
 using NameLookup = std::function<std::vector<mapper::IpAddress>(const std::string& name)>;
 
-// getaddrinfo for any family, as a host for a stream connection with port 0. Blocks as long as the
-// system resolver takes; no time-out of its own (dns/name_lookups.hpp bounds a start's look-ups).
-std::vector<mapper::IpAddress> lookup_with_system_resolver(const std::string& name);
-
 // Fails with InvalidField "server.host" for an empty host and with Unresolved for a name that
 // holds a NUL byte, does not resolve or has no address. The first IPv4 address wins, else the
 // first address. The name is looked up as written, letter case kept.
 Result<mapper::IpAddress, mapper::MapperError> resolve_server_host(
-    std::string_view host_text, const NameLookup& lookup = lookup_with_system_resolver);
+    std::string_view host_text, const NameLookup& lookup = mapper::lookup_with_system_resolver);
 
 }  // namespace zorv::helper

@@ -48,4 +48,8 @@ ServerList* find_server_list(std::vector<ServerList>& lists, std::string_view id
   return found == lists.end() ? nullptr : &*found;
 }
 
+bool is_service_list(const std::vector<ServerList>& lists, std::string_view id) {
+  return std::ranges::any_of(lists, [id](const ServerList& list) { return list.zorv && list.id == id; });
+}
+
 }  // namespace zorv::store

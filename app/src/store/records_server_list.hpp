@@ -36,6 +36,8 @@ struct ServerList {
 // when no list has it.
 const ServerList* find_server_list(const std::vector<ServerList>& lists, std::string_view id);
 ServerList* find_server_list(std::vector<ServerList>& lists, std::string_view id);
+// Some list with this id is one of the service's own (a repeated id counts if any copy is).
+bool is_service_list(const std::vector<ServerList>& lists, std::string_view id);
 
 // One node of the available connections; every field optional and defaulted.
 struct RouteInfo {

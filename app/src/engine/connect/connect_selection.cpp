@@ -128,8 +128,7 @@ asio::awaitable<void> connect_imported_selection(Engine& engine, const std::stri
 
 bool has_flagged_entry(const std::optional<std::string>& list_id, const store::StoreData& data) {
   if (!list_id) return false;
-  return std::ranges::any_of(data.server_lists,
-                             [&](const store::ServerList& list) { return list.id == *list_id && list.zorv; });
+  return store::is_service_list(data.server_lists, *list_id);
 }
 
 asio::awaitable<void> connect_selection(Engine& engine, ConnectTrigger trigger, bool retry_selected_location) {

@@ -9,6 +9,7 @@
 #include "engine/state_snapshot_cache.hpp"
 #include "pictures/background_files.hpp"
 #include "services/support_inbox.hpp"
+#include "store/records_server_list.hpp"
 #include "store/stored_records.hpp"
 #include "store/usage_day.hpp"
 #include "text.hpp"
@@ -42,18 +43,6 @@ std::optional<std::string> imported_tier(const ConfigRecord& record, const store
   return std::nullopt;
 }
 
-const store::ServerList* first_list(const store::StoreData& data, std::string_view id) {
-  for (const store::ServerList& list : data.server_lists) {
-    if (list.id == id) return &list;
-  }
-  return nullptr;
-}
-
-bool is_service_list(const store::StoreData& data, std::string_view id) {
-  return std::any_of(data.server_lists.begin(), data.server_lists.end(),
-                     [id](const store::ServerList& list) { return list.zorv && list.id == id; });
-}
-
 std::vector<ServerListView> server_list_views(const store::StoreData& data) {
   std::vector<ServerListView> views;
   views.reserve(data.server_lists.size());
@@ -71,8 +60,8 @@ std::vector<ImportedView> collect_imported_views(const store::StoreData& data) {
     if (record.origin != RecordOrigin::kUserImported) continue;
     const store::ServerList* list = nullptr;
     if (record.server_list_id) {
-      if (is_service_list(data, *record.server_list_id)) continue;
-      list = first_list(data, *record.server_list_id);
+      if (store::is_service_list(data.server_lists, *record.server_list_id)) continue;
+      list = store::find_server_list(data.server_lists, *record.server_list_id);
     }
     views.push_back(ImportedView{
         .id = record.config_id,
@@ -96,7 +85,8 @@ std::optional<std::string> selection_group(const store::StoreData& data, const s
       return resolve_location_key(data, entries, selection.id);
     case store::SelectionMode::kImported: {
       const ConfigRecord* record = store::find_record(data.records, selection.id);
-      if (record == nullptr || !record->server_list_id || !is_service_list(data, *record->server_list_id)) {
+      if (record == nullptr || !record->server_list_id ||
+          !store::is_service_list(data.server_lists, *record->server_list_id)) {
         return std::nullopt;
       }
       return resolve_location_key(data, entries, selection.id);

@@ -9,16 +9,16 @@
 #include "engine/configs/import_test_fixtures.hpp"
 #include "engine/configs/imported_config_save.hpp"
 #include "engine/configs/server_list_changes.hpp"
+#include "engine/testing/engine_test_bed.hpp"
 #include "import/import_config.hpp"
 #include "store/sample_store.hpp"
-#include "testing/engine_test_bed.hpp"
 
 namespace {
 
 using namespace zorv;
 
-using engine::test_support::kWireguardText;
-using engine::test_support::trojan_link;
+using engine::testing::kWireguardText;
+using engine::testing::trojan_link;
 
 void BM_ParseImportReply(benchmark::State& state) {
   for (auto _ : state) {
@@ -29,7 +29,7 @@ void BM_ParseImportReply(benchmark::State& state) {
 BENCHMARK(BM_ParseImportReply)->Unit(benchmark::kMicrosecond);
 
 void BM_SaveImport(benchmark::State& state) {
-  testing::EngineTestBed bed;
+  engine::testing::EngineTestBed bed;
   auto engine = bed.make_engine(store::sample::full_store(static_cast<std::size_t>(state.range(0)), 0, 0));
   engine::ImportSaveRequest request;
   request.text = kWireguardText;
@@ -46,7 +46,7 @@ void BM_SaveImport(benchmark::State& state) {
 BENCHMARK(BM_SaveImport)->Arg(0)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_StoreFetchedList200(benchmark::State& state) {
-  testing::EngineTestBed bed;
+  engine::testing::EngineTestBed bed;
   auto engine = bed.make_engine(store::sample::full_store(static_cast<std::size_t>(state.range(0)), 0, 0));
   store::ParsedServerList list;
   for (int n = 0; n < 200; ++n) {

@@ -12,9 +12,9 @@
 #include "engine/connect/location_pass.hpp"
 #include "engine/engine.hpp"
 #include "engine/network_link.hpp"
+#include "engine/testing/engine_test_bed.hpp"
 #include "mapper/map_envelope.hpp"
 #include "store/sealed_payload.hpp"
-#include "testing/engine_test_bed.hpp"
 
 namespace {
 
@@ -58,7 +58,7 @@ void write_link(const sys::SystemPaths& paths) {
 }
 
 void BM_ConnectToStartRequest(benchmark::State& state) {
-  testing::EngineTestBed bed;
+  engine::testing::EngineTestBed bed;
   bed.refuse("api.zorv.test");
   write_link(bed.paths());
   bed.helper().refuse_starts(std::pair{helper_protocol::HelperErrorCode::kTunnelBusy, "busy"});
@@ -74,7 +74,7 @@ BENCHMARK(BM_ConnectToStartRequest)->MeasureProcessCPUTime()->UseRealTime()->Uni
 // One pass of the walk alone: the network detected, every record viewed, then the choice, which
 // opens and maps only the payloads it needs.
 void BM_LocationPass(benchmark::State& state) {
-  testing::EngineTestBed bed;
+  engine::testing::EngineTestBed bed;
   write_link(bed.paths());
   auto engine = bed.make_engine();
   const store::StoreData data = catalogue_store(engine->vault_key());

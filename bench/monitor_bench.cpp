@@ -6,7 +6,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/monitor/loop.hpp"
-#include "testing/engine_test_bed.hpp"
+#include "engine/testing/engine_test_bed.hpp"
 #include "zorv/deployment.hpp"
 
 namespace {
@@ -28,7 +28,7 @@ store::StoreData thousand_records() {
 
 // Tick 3 runs no duty: the daemon's status and the view, nothing else.
 void BM_MonitorTickNothingDue(benchmark::State& state) {
-  testing::EngineTestBed bed;
+  engine::testing::EngineTestBed bed;
   auto engine = bed.make_engine(thousand_records());
   for (auto _ : state) bed.run(engine::monitor_tick(*engine, 3));
 }
@@ -39,7 +39,7 @@ BENCHMARK(BM_MonitorTickNothingDue)->MeasureProcessCPUTime()->UseRealTime()->Uni
 void BM_IdleWakeUpsPerMinute(benchmark::State& state) {
   std::size_t wake_ups = 0;
   for (auto _ : state) {
-    testing::EngineTestBed bed;
+    engine::testing::EngineTestBed bed;
     // Tick 2's refreshes ask the service: a closed port answers for it here.
     bed.refuse(std::string(deployment::kApiHostPrimary));
     bed.refuse(std::string(deployment::kApiHostSecondary));

@@ -13,7 +13,7 @@
 #include "engine/engine.hpp"
 #include "engine/selection_policy_refresh.hpp"
 #include "engine/snapshot/state_snapshot.hpp"
-#include "testing/engine_test_bed.hpp"
+#include "engine/testing/engine_test_bed.hpp"
 
 namespace {
 
@@ -111,7 +111,7 @@ store::StoreData full_store(const std::filesystem::path& backgrounds_dir) {
 }
 
 void BM_BuildStateSnapshot(benchmark::State& state) {
-  testing::EngineTestBed bed;
+  engine::testing::EngineTestBed bed;
   bed.clock().set_ms(kNow);
   auto engine = bed.make_engine(full_store(*bed.paths().cache_home / "zorv-vpn" / "backgrounds"));
   std::size_t locations = 0;
@@ -125,7 +125,7 @@ void BM_BuildStateSnapshot(benchmark::State& state) {
 BENCHMARK(BM_BuildStateSnapshot)->Unit(benchmark::kMicrosecond);
 
 void BM_SerializeStateSnapshot(benchmark::State& state) {
-  testing::EngineTestBed bed;
+  engine::testing::EngineTestBed bed;
   bed.clock().set_ms(kNow);
   auto engine = bed.make_engine(full_store(*bed.paths().cache_home / "zorv-vpn" / "backgrounds"));
   const engine::StateSnapshot snapshot = engine::build_state_snapshot(*engine);
@@ -152,7 +152,7 @@ BENCHMARK(BM_GetStateThroughDispatcher)->Unit(benchmark::kMicrosecond);
 namespace {
 
 void BM_LoadSelectionPolicy200(benchmark::State& state) {
-  testing::EngineTestBed bed;
+  engine::testing::EngineTestBed bed;
   bed.clock().set_ms(kNow);
   auto engine = bed.make_engine(full_store(*bed.paths().cache_home / "zorv-vpn" / "backgrounds"));
   for (auto _ : state) benchmark::DoNotOptimize(engine::load_selection_policy(*engine));
@@ -160,7 +160,7 @@ void BM_LoadSelectionPolicy200(benchmark::State& state) {
 BENCHMARK(BM_LoadSelectionPolicy200)->Unit(benchmark::kMicrosecond);
 
 void BM_BuildLocationList(benchmark::State& state) {
-  testing::EngineTestBed bed;
+  engine::testing::EngineTestBed bed;
   bed.clock().set_ms(kNow);
   auto engine = bed.make_engine(full_store(*bed.paths().cache_home / "zorv-vpn" / "backgrounds"));
   const auto policy = engine::load_selection_policy(*engine);

@@ -3,18 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "api/api_test_support.hpp"
-#include "testing/engine_test_bed.hpp"
+#include "testing/api_test_bed.hpp"
 
 namespace zorv::api {
 namespace {
 
-using testing::EngineTestBed;
-using testing::FakeReply;
-using namespace test_support;
+using zorv::testing::ApiTestBed;
+using zorv::testing::FakeReply;
+using namespace testing;
 
 TEST(AccountCalls, EachPostsItsBodyWithTheGivenTokenOrNone) {
-  EngineTestBed bed;
-  testing::FakeService& service = bed.service(kPrimaryHost);
+  ApiTestBed bed;
+  zorv::testing::FakeService& service = bed.service(kPrimaryHost);
   bed.refuse(kSecondaryHost);
   for (const char* path :
        {"/subscription/redeem-code", "/auth/renewal", "/vpn/session-results", "/auth/checkout-ticket"}) {
@@ -52,9 +52,9 @@ TEST(AccountCalls, EachPostsItsBodyWithTheGivenTokenOrNone) {
 }
 
 TEST(AccountCalls, RedeemTakesTheFirstOriginsBadGatewayRenewalMovesOn) {
-  EngineTestBed bed;
-  testing::FakeService& primary = bed.service(kPrimaryHost);
-  testing::FakeService& secondary = bed.service(kSecondaryHost);
+  ApiTestBed bed;
+  zorv::testing::FakeService& primary = bed.service(kPrimaryHost);
+  zorv::testing::FakeService& secondary = bed.service(kSecondaryHost);
   primary.on("POST", "/subscription/redeem-code", FakeReply::with(503));
   primary.on("POST", "/auth/renewal", FakeReply::with(503));
   secondary.on("POST", "/subscription/redeem-code", FakeReply::with(200, "{}"));

@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "api/api_test_support.hpp"
-#include "testing/engine_test_bed.hpp"
+#include "testing/api_test_bed.hpp"
 
 namespace zorv::api {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::EngineTestBed;
-using testing::FakeReply;
-using testing::FakeService;
-using namespace test_support;
+using zorv::testing::ApiTestBed;
+using zorv::testing::FakeReply;
+using zorv::testing::FakeService;
+using namespace testing;
 
 // Long enough for a handshake on a loaded machine, short enough to wait out a stalled one.
 constexpr HttpClientSettings kQuickConnect{"quick client", 2s, 25s, kUserAgent, RedirectPolicy::kNever};
@@ -28,7 +28,7 @@ FakeReply delayed(std::chrono::milliseconds delay) {
 }
 
 TEST(ApiRequest, RefusedOriginMovesOnAndTheAnsweringOneLeadsFor300Seconds) {
-  EngineTestBed bed;
+  ApiTestBed bed;
   bed.refuse(kPrimaryHost);
   bed.service(kSecondaryHost).on("GET", "/client/x", FakeReply::with(200, R"({"from":2})"));
   auto api = bed.make_api_client();
@@ -48,12 +48,13 @@ TEST(ApiRequest, RefusedOriginMovesOnAndTheAnsweringOneLeadsFor300Seconds) {
 }
 
 TEST(ApiRequest, PreferredOriginIsContactedFirst) {
-  EngineTestBed bed;
+  ApiTestBed bed;
   FakeService& primary = bed.service(kPrimaryHost);
   FakeService& secondary = bed.service(kSecondaryHost);
   int calls = 0;
-  primary.on("GET", "/client/x",
-             [&calls](const testing::RecordedRequest&) { return FakeReply::with(++calls == 1 ? 503 : 200, "{}"); });
+  primary.on("GET", "/client/x", [&calls](const zorv::testing::RecordedRequest&) {
+    return FakeReply::with(++calls == 1 ? 503 : 200, "{}");
+  });
   secondary.on("GET", "/client/x", FakeReply::with(401, "{}"));
   auto api = bed.make_api_client();
 
@@ -75,7 +76,7 @@ TEST(ApiRequest, PreferredOriginIsContactedFirst) {
 }
 
 TEST(ApiRequest, SecondRequestMakesNoSecondTlsHandshake) {
-  EngineTestBed bed;
+  ApiTestBed bed;
   FakeService& service = bed.service(kPrimaryHost);
   service.on("GET", "/client/x", FakeReply::with(200, "{}"));
   auto api = bed.make_api_client();
@@ -87,7 +88,7 @@ TEST(ApiRequest, SecondRequestMakesNoSecondTlsHandshake) {
 }
 
 TEST(ApiRequest, PostOutsideTheFailoverClassKeepsAGatewayStatus) {
-  EngineTestBed bed;
+  ApiTestBed bed;
   bed.service(kPrimaryHost).on("POST", "/subscription/redeem-code", FakeReply::with(503, R"({"e":1})"));
   FakeService& secondary = bed.service(kSecondaryHost);
   auto api = bed.make_api_client();
@@ -100,7 +101,7 @@ TEST(ApiRequest, PostOutsideTheFailoverClassKeepsAGatewayStatus) {
 }
 
 TEST(ApiRequest, EveryRequestMovesOnWhenItCannotConnect) {
-  EngineTestBed bed;
+  ApiTestBed bed;
   bed.refuse(kPrimaryHost);
   bed.service(kSecondaryHost).on("POST", "/subscription/redeem-code", FakeReply::with(200, "{}"));
   auto api = bed.make_api_client();
@@ -124,7 +125,7 @@ TEST(ApiRequest, TransferTimeoutMovesOnOnlyInsideTheFailoverClass) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EngineTestBed bed;
+    ApiTestBed bed;
     bed.service(kPrimaryHost).on("POST", c.path, delayed(5s));
     FakeService& secondary = bed.service(kSecondaryHost);
     secondary.on("POST", c.path, FakeReply::with(200, "{}"));
@@ -146,7 +147,7 @@ TEST(ApiRequest, TransferTimeoutMovesOnOnlyInsideTheFailoverClass) {
 TEST(ApiRequest, StalledTlsHandshakeMovesOnForEveryRequest) {
   for (const char* path : {"/client/attempts", "/client/ip-countries"}) {
     SCOPED_TRACE(path);
-    EngineTestBed bed;
+    ApiTestBed bed;
     bed.service(kPrimaryHost).stall_tls_handshakes(true);
     bed.service(kSecondaryHost).on("POST", path, FakeReply::with(200, "{}"));
     auto api = bed.make_api_client({}, kQuickConnect);
@@ -163,7 +164,7 @@ TEST(ApiRequest, ClosedWithoutReplyMovesOnOnlyInsideTheFailoverClass) {
   closed.close_without_reply = true;
   for (const auto& [path, moves_on] : {std::pair{"/auth/device", true}, std::pair{"/auth/checkout-ticket", false}}) {
     SCOPED_TRACE(path);
-    EngineTestBed bed;
+    ApiTestBed bed;
     bed.service(kPrimaryHost).on("POST", path, closed);
     bed.service(kSecondaryHost).on("POST", path, FakeReply::with(200, "{}"));
     auto api = bed.make_api_client();
@@ -178,7 +179,7 @@ TEST(ApiRequest, ClosedWithoutReplyMovesOnOnlyInsideTheFailoverClass) {
 }
 
 TEST(ApiRequest, LastOriginsGatewayStatusIsTheReply) {
-  EngineTestBed bed;
+  ApiTestBed bed;
   for (const std::string& host : {kPrimaryHost, kSecondaryHost, std::string("m1.zorv.test")}) {
     bed.service(host).on("GET", "/client/x", FakeReply::with(502, ""));
     bed.service(host).on("GET", "/s/list", FakeReply::with(502, ""));
@@ -200,7 +201,7 @@ TEST(ApiRequest, LastOriginsGatewayStatusIsTheReply) {
 }
 
 TEST(ApiRequest, FailureTextsNameTheLastOrigin) {
-  EngineTestBed bed;
+  ApiTestBed bed;
   bed.refuse(kPrimaryHost);
   bed.refuse(kSecondaryHost);
   auto api = bed.make_api_client();
@@ -215,7 +216,7 @@ TEST(ApiRequest, FailureTextsNameTheLastOrigin) {
 }
 
 TEST(ApiRequest, WithoutOriginsFailsWithNoOrigin) {
-  EngineTestBed bed;
+  ApiTestBed bed;
   auto http = bed.make_http_client(kApiClientSettings);
   ApiClient api{"device", std::move(http), bed.clock(), bed.paths().os_release};  // before set_api_origins
 
@@ -242,7 +243,7 @@ TEST(ApiRequest, ReplyBodies) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EngineTestBed bed;
+    ApiTestBed bed;
     bed.service(kPrimaryHost).on("GET", "/client/x", FakeReply::with(200, c.body));
     auto api = bed.make_api_client();
 
@@ -260,7 +261,7 @@ TEST(ApiRequest, ReplyBodies) {
 }
 
 TEST(ApiRequest, ARepeatedKeyKeepsTheLastValueAndSaysSo) {
-  EngineTestBed bed;
+  ApiTestBed bed;
   bed.service(kPrimaryHost).on("GET", "/client/x", FakeReply::with(200, R"({"a":{"n":1,"n":2},"b":3})"));
   auto api = bed.make_api_client();
 
@@ -295,7 +296,7 @@ TEST(ApiRequest, RepliesPastTheLimitFailTheirOrigin) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EngineTestBed bed;
+    ApiTestBed bed;
     bed.service(kPrimaryHost).on(c.method == HttpMethod::kGet ? "GET" : "POST", c.path, c.flood);
     FakeService& secondary = bed.service(kSecondaryHost);
     secondary.on(c.method == HttpMethod::kGet ? "GET" : "POST", c.path, FakeReply::with(200, R"({"from":2})"));
@@ -318,7 +319,7 @@ TEST(ApiRequest, RepliesPastTheLimitFailTheirOrigin) {
 
 TEST(ApiRequest, ACallMayRaiseItsLimit) {
   const std::string large = "[" + std::string(kDefaultReplyLimitBytes, ' ') + "1]";
-  EngineTestBed bed;
+  ApiTestBed bed;
   bed.service(kPrimaryHost).on("POST", "/api/v2/configs/bootstrap", FakeReply::with(200, large));
   auto api = bed.make_api_client();
 

@@ -48,7 +48,7 @@ TEST(NormalizeOrigin, Table) {
 }
 
 TEST(OriginList, KeepsTheBuiltInOriginsAndTheFirstSixAnnounced) {
-  testing::FakeClock clock;
+  zorv::testing::FakeClock clock;
   OriginList origins{clock};
   const std::vector<std::string> builtin = builtin_origins();
   std::vector<std::string> announced = {builtin[1] + "/", "not an origin"};
@@ -64,7 +64,7 @@ TEST(OriginList, KeepsTheBuiltInOriginsAndTheFirstSixAnnounced) {
 }
 
 TEST(OriginList, PreferredOriginLeadsOnlyWhileListedAndInItsWindow) {
-  testing::FakeClock clock;
+  zorv::testing::FakeClock clock;
   OriginList origins{clock};
   origins.replace({"https://m1.zorv.test"});
   const auto builtin = builtin_origins();

@@ -8,7 +8,7 @@
 #include "api/api_types.hpp"
 #include "zorv/deployment.hpp"
 
-namespace zorv::api::test_support {
+namespace zorv::api::testing {
 
 inline const std::string kPrimaryHost{deployment::kApiHostPrimary};
 inline const std::string kSecondaryHost{deployment::kApiHostSecondary};
@@ -24,4 +24,4 @@ inline ApiRequest request(HttpMethod method, std::string path,
   return r;
 }
 
-}  // namespace zorv::api::test_support
+}  // namespace zorv::api::testing

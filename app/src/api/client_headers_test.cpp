@@ -7,19 +7,19 @@
 #include <vector>
 
 #include "api/api_test_support.hpp"
-#include "testing/engine_test_bed.hpp"
+#include "testing/api_test_bed.hpp"
 
 namespace zorv::api {
 namespace {
 
 using namespace std::chrono_literals;
-using namespace test_support;
-using testing::EngineTestBed;
-using testing::FakeReply;
-using testing::FakeService;
+using namespace testing;
+using zorv::testing::ApiTestBed;
+using zorv::testing::FakeReply;
+using zorv::testing::FakeService;
 
 // The header names the client chose, in order: without libcurl's own (capitalised) ones.
-std::vector<std::string> our_header_names(const testing::RecordedRequest& request) {
+std::vector<std::string> our_header_names(const zorv::testing::RecordedRequest& request) {
   std::vector<std::string> names;
   for (const auto& [name, value] : request.headers) {
     if (name != "Host" && name != "User-Agent" && name != "Accept" && name != "Content-Length") names.push_back(name);
@@ -28,7 +28,7 @@ std::vector<std::string> our_header_names(const testing::RecordedRequest& reques
 }
 
 TEST(ApiRequest, SendsHeadersInTheirOrder) {
-  EngineTestBed bed;
+  ApiTestBed bed;
   bed.write_os_release("ID=debian\nVERSION_ID=\"12\"\n");
   FakeService& service = bed.service(kPrimaryHost);
   service.on("POST", "/client/usage", FakeReply::with(200, "{}"));
@@ -49,7 +49,7 @@ TEST(ApiRequest, SendsHeadersInTheirOrder) {
   want_post.insert(want_post.end(), client.begin(), client.end());
   want_post.insert(want_post.end(), {"authorization", "content-type"});
   EXPECT_EQ(our_header_names(requests[0]), want_post);
-  EXPECT_EQ(requests[0].header("x-device-id"), testing::kTestDeviceId);
+  EXPECT_EQ(requests[0].header("x-device-id"), zorv::testing::kTestDeviceId);
   EXPECT_EQ(requests[0].header("X-Client-Platform"), "linux");
   EXPECT_EQ(requests[0].header("X-Client-App-Version"), "0.3.0");
   EXPECT_EQ(requests[0].header("X-Client-App-Build"), "2");
@@ -67,7 +67,7 @@ TEST(ApiRequest, SendsHeadersInTheirOrder) {
 }
 
 TEST(ApiRequest, RenewalCarriesAnEmptyObjectAndNoBearer) {
-  EngineTestBed bed;
+  ApiTestBed bed;
   bed.service(kPrimaryHost).on("POST", "/auth/renewal", FakeReply::with(200, "{}"));
   auto api = bed.make_api_client();
   ApiRequest renewal = request(HttpMethod::kPost, "/auth/renewal");
@@ -96,13 +96,13 @@ TEST(ClientHeaders, OsVersionOnlyForAPlainDottedNumber) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EngineTestBed bed;
+    ApiTestBed bed;
     bed.write_os_release(c.os_release);
     const auto headers = client_headers(bed.paths().os_release);
     EXPECT_EQ(find_header(headers, "X-Client-OS-Version"), c.want);
     EXPECT_EQ(headers.size(), c.want ? 5u : 4u);
   }
-  EngineTestBed bed;  // no file at all
+  ApiTestBed bed;  // no file at all
   EXPECT_EQ(client_headers(bed.paths().os_release).size(), 4u);
 }
 

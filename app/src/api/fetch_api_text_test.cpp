@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "api/api_test_support.hpp"
-#include "testing/engine_test_bed.hpp"
+#include "testing/api_test_bed.hpp"
 #include "text.hpp"
 #include "zorv/deployment.hpp"
 
@@ -15,14 +15,14 @@ namespace zorv::api {
 namespace {
 
 using namespace std::chrono_literals;
-using namespace test_support;
-using testing::EngineTestBed;
-using testing::FakeReply;
-using testing::FakeService;
+using namespace testing;
+using zorv::testing::ApiTestBed;
+using zorv::testing::FakeReply;
+using zorv::testing::FakeService;
 
 TEST(FetchApiText, ReadsAtMostTheLimit) {
   constexpr std::size_t kLimit = 524288;
-  EngineTestBed bed;
+  ApiTestBed bed;
   FakeService& service = bed.service(kPrimaryHost);
   service.on("GET", "/s/announced", FakeReply::with(200, std::string(kLimit + 1, 'a')));
   FakeReply chunked = FakeReply::with(200, std::string(600 * 1024, 'b'));
@@ -66,7 +66,7 @@ TEST(FetchApiText, ReadsAtMostTheLimit) {
 }
 
 TEST(FetchApiText, BodyReadFailureIsTheClientsText) {
-  EngineTestBed bed;
+  ApiTestBed bed;
   FakeReply cut = FakeReply::with(200, "short");
   cut.content_length = 1000;
   bed.service(kPrimaryHost).on("GET", "/s/cut", cut);
@@ -82,7 +82,7 @@ TEST(FetchApiText, BodyReadFailureIsTheClientsText) {
 }
 
 TEST(IsApiHostUrl, OnlyTheListFormOnAnApiHost) {
-  EngineTestBed bed;
+  ApiTestBed bed;
   auto api = bed.make_api_client({"https://m1.zorv.test"});
   const std::string token = std::string(deployment::kShareTokenPrefix) + std::string(43, 'A');
   struct Case {

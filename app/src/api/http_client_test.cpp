@@ -6,15 +6,15 @@
 #include <chrono>
 #include <string>
 
-#include "testing/engine_test_bed.hpp"
+#include "testing/api_test_bed.hpp"
 #include "testing/tcp_listener.hpp"
 
 namespace zorv::api {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::EngineTestBed;
-using testing::FakeReply;
+using zorv::testing::ApiTestBed;
+using zorv::testing::FakeReply;
 
 constexpr std::size_t kLimit = 524288;
 // libcurl hands the body over in pieces of at most this size.
@@ -30,7 +30,7 @@ HttpRequest get(std::string url) {
 }
 
 TEST(HttpClient, SecondRequestToAHostReusesTheConnection) {
-  EngineTestBed bed;
+  ApiTestBed bed;
   auto& service = bed.service("api.zorv.test");
   service.on("GET", "/a", FakeReply::with(200, "one"));
   service.on("GET", "/b", FakeReply::with(200, "two"));
@@ -47,7 +47,7 @@ TEST(HttpClient, SecondRequestToAHostReusesTheConnection) {
 }
 
 TEST(HttpClient, SendsTheUserAgentOnlyWhereTheClientHasOne) {
-  EngineTestBed bed;
+  ApiTestBed bed;
   auto& service = bed.service("api.zorv.test");
   service.on("GET", "/", FakeReply::with(204));
   auto api = bed.make_http_client(kApiClientSettings);
@@ -65,22 +65,22 @@ TEST(HttpClient, SendsTheUserAgentOnlyWhereTheClientHasOne) {
 TEST(HttpClient, FailuresWithoutAReplyAreToldApartByWhereTheyStopped) {
   struct Case {
     const char* name;
-    void (*arrange)(EngineTestBed&);
+    void (*arrange)(ApiTestBed&);
     TransferFailureKind want;
   };
   const Case cases[] = {
-      {"refused", [](EngineTestBed& bed) { bed.refuse("api.zorv.test"); }, TransferFailureKind::kNoConnection},
-      {"TLS handshake stalls", [](EngineTestBed& bed) { bed.service("api.zorv.test").stall_tls_handshakes(true); },
+      {"refused", [](ApiTestBed& bed) { bed.refuse("api.zorv.test"); }, TransferFailureKind::kNoConnection},
+      {"TLS handshake stalls", [](ApiTestBed& bed) { bed.service("api.zorv.test").stall_tls_handshakes(true); },
        TransferFailureKind::kConnectTimeout},
       {"reply stalls",
-       [](EngineTestBed& bed) {
+       [](ApiTestBed& bed) {
          FakeReply slow = FakeReply::with(200);
          slow.delay = 5s;
          bed.service("api.zorv.test").on("GET", "/", slow);
        },
        TransferFailureKind::kTimeout},
       {"closed without a reply",
-       [](EngineTestBed& bed) {
+       [](ApiTestBed& bed) {
          FakeReply closed;
          closed.close_without_reply = true;
          bed.service("api.zorv.test").on("GET", "/", closed);
@@ -89,7 +89,7 @@ TEST(HttpClient, FailuresWithoutAReplyAreToldApartByWhereTheyStopped) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EngineTestBed bed;
+    ApiTestBed bed;
     c.arrange(bed);
     auto client = bed.make_http_client(kQuickSettings);
     auto outcome = bed.run(client->send(get("https://api.zorv.test/")));
@@ -99,7 +99,7 @@ TEST(HttpClient, FailuresWithoutAReplyAreToldApartByWhereTheyStopped) {
 }
 
 TEST(HttpClient, StallOnAReusedConnectionIsATransferTimeout) {
-  EngineTestBed bed;
+  ApiTestBed bed;
   auto& service = bed.service("api.zorv.test");
   service.on("GET", "/fast", FakeReply::with(200));
   FakeReply slow = FakeReply::with(200);
@@ -116,7 +116,7 @@ TEST(HttpClient, StallOnAReusedConnectionIsATransferTimeout) {
 }
 
 TEST(HttpClient, VerifiesTheServerCertificate) {
-  EngineTestBed bed;
+  ApiTestBed bed;
   bed.service("api.zorv.test").on("GET", "/", FakeReply::with(200));
   TestTlsOptions untrusted = bed.tls();
   untrusted.ca_file.reset();  // the system store does not know the test CA
@@ -154,7 +154,7 @@ TEST(HttpClient, BodyLimitStopsTheRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EngineTestBed bed;
+    ApiTestBed bed;
     bed.service("lists.zorv.test").on("GET", "/list", c.reply);
     auto client = bed.make_http_client(kQuickSettings);
     HttpRequest request = get("https://lists.zorv.test/list");
@@ -171,7 +171,7 @@ TEST(HttpClient, BodyLimitStopsTheRead) {
 }
 
 TEST(HttpClient, BodyCutShortIsAReplyWithABodyError) {
-  EngineTestBed bed;
+  ApiTestBed bed;
   FakeReply cut = FakeReply::with(200, "partial");
   cut.content_length = 100;
   bed.service("api.zorv.test").on("GET", "/", cut);
@@ -201,7 +201,7 @@ TEST(HttpClient, HeadOnlyEndsAtTheHead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EngineTestBed bed;
+    ApiTestBed bed;
     bed.service("probe.zorv.test").on("GET", "/", c.reply);
     auto client = bed.make_http_client(kQuickSettings);
     HttpRequest request = get("https://probe.zorv.test/");
@@ -249,7 +249,7 @@ TEST(HttpClient, StatusComesFromTheFirstLineOfTheFinalHead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EngineTestBed bed;
+    ApiTestBed bed;
     bed.service("probe.zorv.test").on("GET", "/", c.reply);
     auto client = bed.make_http_client(kQuickSettings);
     HttpRequest request = get("https://probe.zorv.test/");
@@ -273,7 +273,7 @@ FakeReply redirect_to(const std::string& location) {
 }
 
 TEST(HttpClient, ApiClientNeverFollowsARedirect) {
-  EngineTestBed bed;
+  ApiTestBed bed;
   bed.service("api.zorv.test").on("GET", "/moved", redirect_to("https://dl.zorv.test/elsewhere"));
   auto& elsewhere = bed.service("dl.zorv.test");
   auto client = bed.make_http_client(kApiClientSettings);
@@ -287,7 +287,7 @@ TEST(HttpClient, ApiClientNeverFollowsARedirect) {
 }
 
 TEST(HttpClient, DownloadsFollowUpToThreeHttpsRedirects) {
-  EngineTestBed bed;
+  ApiTestBed bed;
   auto& host = bed.service("dl.zorv.test");
   host.on("GET", "/r1", redirect_to("https://dl.zorv.test/r2"));
   host.on("GET", "/r2", redirect_to("https://dl.zorv.test/r3"));
@@ -311,7 +311,7 @@ TEST(HttpClient, DownloadsFollowUpToThreeHttpsRedirects) {
 }
 
 TEST(HttpClient, RefusesAHeaderThatHoldsALineBreak) {
-  EngineTestBed bed;
+  ApiTestBed bed;
   auto& service = bed.service("api.zorv.test");
   auto client = bed.make_http_client(kQuickSettings);
   HttpRequest request = get("https://api.zorv.test/");
@@ -327,8 +327,8 @@ TEST(HttpClient, RefusesAHeaderThatHoldsALineBreak) {
 // Every request is HTTPS, whatever address a reply or a stored list hands the client: a plain or
 // local scheme never reaches libcurl's other protocol handlers.
 TEST(HttpClient, OnlyHttpsIsSpoken) {
-  EngineTestBed bed;
-  testing::TcpListener plain{AF_INET};
+  ApiTestBed bed;
+  zorv::testing::TcpListener plain{AF_INET};
   ASSERT_TRUE(plain.ok());
   const std::string addresses[] = {
       "http://127.0.0.1:" + std::to_string(plain.port()) + "/",

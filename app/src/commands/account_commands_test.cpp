@@ -18,19 +18,19 @@ struct AccountBed {
   CommandTestBed bed;
   zorv::testing::FakeService& service;
 
-  AccountBed() : service(bed.engine_bed().service(api::test_support::kPrimaryHost)) {
-    bed.engine_bed().refuse(api::test_support::kSecondaryHost);
+  AccountBed() : service(bed.engine_bed().service(api::testing::kPrimaryHost)) {
+    bed.engine_bed().refuse(api::testing::kSecondaryHost);
   }
   void start() {
     bed.start();
-    engine::test_support::put_token(bed.engine(), engine::kAccountTokenName, engine::test_support::kAccountToken);
+    engine::testing::put_token(bed.engine(), engine::kAccountTokenName, engine::testing::kAccountToken);
   }
 };
 
 TEST(RenewalUrlsCommand, TelegramOfflineAndChannelsExact) {
   CommandTestBed bed;
-  bed.engine_bed().refuse(api::test_support::kPrimaryHost);
-  bed.engine_bed().refuse(api::test_support::kSecondaryHost);
+  bed.engine_bed().refuse(api::testing::kPrimaryHost);
+  bed.engine_bed().refuse(api::testing::kSecondaryHost);
   bed.start();
 
   EXPECT_EQ(bed.invoke("renewal_urls", R"({"channel":"Telegram","language":"en"})").json, "\"UNKNOWN_CHANNEL\"");
@@ -69,7 +69,7 @@ TEST(ReferralSummaryCommand, NullWithoutAnswerThenTheFigures) {
   s.bed.start();  // no account token, and the renewal is not answered either
   EXPECT_EQ(s.bed.invoke("referral_summary").json, "null");
 
-  engine::test_support::put_token(s.bed.engine(), engine::kAccountTokenName, engine::test_support::kAccountToken);
+  engine::testing::put_token(s.bed.engine(), engine::kAccountTokenName, engine::testing::kAccountToken);
   s.service.on("GET", "/referrals/me", FakeReply::with(200, R"({"ok":true,"successfulReferrals":3})"));
   EXPECT_EQ(s.bed.invoke("referral_summary").json, R"({"successfulReferrals":3,"bonusDaysEarned":0})");
 }

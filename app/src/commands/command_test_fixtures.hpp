@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "testing/engine_test_bed.hpp"
+#include "engine/testing/engine_test_bed.hpp"
 
 namespace zorv::commands::testing {
 
@@ -17,7 +17,7 @@ inline void write_fixture_file(const std::filesystem::path& path, std::string_vi
 }
 
 // A Moscow time zone and one desktop application: the recommendation offers "Firefox".
-inline void install_recommended_app(zorv::testing::EngineTestBed& bed) {
+inline void install_recommended_app(zorv::engine::testing::EngineTestBed& bed) {
   bed.environment().set("TZ", ":Europe/Moscow").set("XDG_DATA_DIRS", "/usr/share").set("PATH", "/usr/bin");
   write_fixture_file(bed.root() / "usr/bin/firefox", "");
   write_fixture_file(bed.root() / "usr/share/applications/firefox.desktop",
@@ -25,7 +25,7 @@ inline void install_recommended_app(zorv::testing::EngineTestBed& bed) {
 }
 
 // A default route through eth0, whose link is up.
-inline void bring_link_up(zorv::testing::EngineTestBed& bed) {
+inline void bring_link_up(zorv::engine::testing::EngineTestBed& bed) {
   write_fixture_file(bed.paths().proc_net_route,
                      "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
                      "eth0\t00000000\t0101A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n");

@@ -19,7 +19,7 @@
 #include "store/store_data.hpp"
 #include "testing/wait_until.hpp"
 
-namespace zorv::commands::test_support {
+namespace zorv::commands::testing {
 
 inline constexpr std::string_view kOpenvpnByAddress =
     "client\ndev tun\nremote 198.51.100.7 1194 udp\nauth-user-pass\n"
@@ -29,8 +29,8 @@ struct ConfigCommandBed {
   testing::CommandTestBed bed;
   zorv::testing::FakeService& api;
 
-  ConfigCommandBed() : api(bed.engine_bed().service(api::test_support::kPrimaryHost)) {
-    bed.engine_bed().refuse(api::test_support::kSecondaryHost);
+  ConfigCommandBed() : api(bed.engine_bed().service(api::testing::kPrimaryHost)) {
+    bed.engine_bed().refuse(api::testing::kSecondaryHost);
     api.on("POST", std::string(engine::kIpCountriesPath),
            zorv::testing::FakeReply::with(200, R"({"ok":true,"countries":["nl"]})"));
   }
@@ -54,4 +54,4 @@ struct ConfigCommandBed {
   }
 };
 
-}  // namespace zorv::commands::test_support
+}  // namespace zorv::commands::testing

@@ -16,7 +16,7 @@
 #include "commands/config_command_steps.hpp"
 #include "engine/engine.hpp"
 
-namespace zorv::commands::test_support {
+namespace zorv::commands::testing {
 
 class StepsRecorder {
  public:
@@ -86,4 +86,4 @@ class StepsRecorder {
   std::optional<Result<store::ParsedServerList>> fetch_answer_;
 };
 
-}  // namespace zorv::commands::test_support
+}  // namespace zorv::commands::testing

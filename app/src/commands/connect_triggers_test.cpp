@@ -7,7 +7,7 @@
 #include "api/api_test_support.hpp"
 #include "commands/command_test_fixtures.hpp"
 #include "commands/testing/command_test_bed.hpp"
-#include "engine/connect/test_support.hpp"
+#include "engine/connect/connect_test_support.hpp"
 
 namespace zorv::commands {
 namespace {
@@ -22,9 +22,9 @@ struct TriggerBed {
   CommandTestBed bed;
 
   TriggerBed() {
-    zorv::testing::EngineTestBed& engine_bed = bed.engine_bed();
-    engine_bed.refuse(api::test_support::kPrimaryHost);
-    engine_bed.refuse(api::test_support::kSecondaryHost);
+    zorv::engine::testing::EngineTestBed& engine_bed = bed.engine_bed();
+    engine_bed.refuse(api::testing::kPrimaryHost);
+    engine_bed.refuse(api::testing::kSecondaryHost);
     engine_bed.helper();
     engine_bed.service("www.gstatic.com").on("GET", "/generate_204", FakeReply::with(204));
     engine_bed.service("www.youtube.com").on("GET", "/generate_204", FakeReply::with(204));
@@ -35,7 +35,7 @@ struct TriggerBed {
     bed.start();
     bed.engine().with_store([this](store::StoreState& state) {
       for (const char* id : {"own-1", "own-2"}) {
-        state.data.records.push_back(engine::test_support::user_record(bed.engine().vault_key(), id));
+        state.data.records.push_back(engine::testing::user_record(bed.engine().vault_key(), id));
       }
       state.data.selection = store::Selection::imported("own-1");
     });
@@ -76,9 +76,9 @@ TEST(ConnectTriggers, RetrySelectedLocationTriesACoolingLocation) {
     SCOPED_TRACE(retry);
     TriggerBed t;
     engine::Engine& engine = t.bed.engine();
-    const std::string profile = engine::test_support::profile_id(engine);
+    const std::string profile = engine::testing::profile_id(engine);
     engine.with_store([&](store::StoreState& state) {
-      state.data.records.push_back(engine::test_support::managed_record(engine.vault_key(), "c1", "loc-1"));
+      state.data.records.push_back(engine::testing::managed_record(engine.vault_key(), "c1", "loc-1"));
       state.data.selection = store::Selection::location("loc-1");
       state.data.stats[profile].configs["c1"].cooldown_until = t.bed.engine_bed().clock().now_ms() + 30'000;
     });
@@ -86,7 +86,7 @@ TEST(ConnectTriggers, RetrySelectedLocationTriesACoolingLocation) {
     const std::string status = t.status_after("connect", nlohmann::json{{"retrySelectedLocation", retry}}.dump());
 
     EXPECT_EQ(status, retry ? "connected" : "failed");
-    EXPECT_EQ(engine::test_support::start_requests(t.bed.engine_bed().helper()).size(), retry ? 1u : 0u);
+    EXPECT_EQ(engine::testing::start_requests(t.bed.engine_bed().helper()).size(), retry ? 1u : 0u);
   }
 }
 

@@ -11,12 +11,12 @@
 #include <asio/use_future.hpp>
 
 #include "engine/engine.hpp"
-#include "testing/engine_test_bed.hpp"
+#include "engine/testing/engine_test_bed.hpp"
 
 namespace zorv::commands {
 namespace {
 
-using zorv::testing::EngineTestBed;
+using zorv::engine::testing::EngineTestBed;
 
 // Starts the wait and counts the 250 ms steps of virtual time until it ends; `appear_after` steps
 // the socket file shows up (never when negative).

@@ -8,17 +8,17 @@
 #include "commands/config_steps_recorder.hpp"
 #include "engine/configs/import_test_fixtures.hpp"
 #include "engine/engine.hpp"
-#include "testing/engine_test_bed.hpp"
+#include "engine/testing/engine_test_bed.hpp"
 
 namespace zorv::commands {
 namespace {
 
 using engine::ConnectionStatus;
-using test_support::StepsRecorder;
+using testing::StepsRecorder;
 
 engine::ImportSaveRequest wireguard() {
   engine::ImportSaveRequest request;
-  request.text = engine::test_support::kWireguardText;
+  request.text = engine::testing::kWireguardText;
   request.file_name = "home.conf";
   request.name = "Home";
   request.source = ImportSource::kFile;
@@ -30,13 +30,13 @@ TEST(ParseImportReply, PreviewAndRejectionForms) {
   ASSERT_FALSE(empty);
   EXPECT_EQ(empty.error().dump(), R"({"detail":null,"error":"EMPTY"})");
 
-  const auto preview = parse_import_reply(engine::test_support::kWireguardText, "home.conf");
+  const auto preview = parse_import_reply(engine::testing::kWireguardText, "home.conf");
   ASSERT_TRUE(preview);
   EXPECT_EQ(preview->dump(),
             R"({"transport":"WG","suggestedName":"home","endpointLabel":"203.0.113.5:51820","insecureTls":false,)"
             R"("ignoredParameters":[],"protocolDisplayName":"WireGuard","requiresCredentials":false})");
   // The same text answers the same preview, and the payload never leaves.
-  EXPECT_EQ(parse_import_reply(engine::test_support::kWireguardText, "home.conf")->dump(), preview->dump());
+  EXPECT_EQ(parse_import_reply(engine::testing::kWireguardText, "home.conf")->dump(), preview->dump());
 
   const auto bad = parse_import_reply("vless://0b5f6e2c-3a4d-4e5f-8a9b-0c1d2e3f4a5b@example.com:99999", std::nullopt);
   ASSERT_FALSE(bad);
@@ -46,7 +46,7 @@ TEST(ParseImportReply, PreviewAndRejectionForms) {
 
 class ImportFlowTest : public ::testing::Test {
  protected:
-  zorv::testing::EngineTestBed bed;
+  zorv::engine::testing::EngineTestBed bed;
   std::shared_ptr<engine::Engine> engine = bed.make_engine();
   StepsRecorder recorder;
 };

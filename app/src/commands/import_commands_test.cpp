@@ -12,13 +12,13 @@
 namespace zorv::commands {
 namespace {
 
-using test_support::ConfigCommandBed;
 using testing::answer_json;
+using testing::ConfigCommandBed;
 
 // save_import's arguments with the WireGuard fixture; `extra` members are put over them.
 std::string save_args(nlohmann::json extra = nlohmann::json::object()) {
   nlohmann::json args{
-      {"text", engine::test_support::kWireguardText}, {"fileName", "home.conf"}, {"name", "Home"}, {"source", "FILE"}};
+      {"text", engine::testing::kWireguardText}, {"fileName", "home.conf"}, {"name", "Home"}, {"source", "FILE"}};
   args.update(extra);
   return args.dump();
 }
@@ -64,8 +64,7 @@ TEST(ImportCommands, ParseAnswersThePreviewOrTheSortedRejection) {
   const Case cases[] = {
       {"empty text", R"({"text":""})", false, R"({"detail":null,"error":"EMPTY"})"},
       {"file name null", R"({"text":"","fileName":null})", false, R"({"detail":null,"error":"EMPTY"})"},
-      {"wireguard", nlohmann::json{{"text", engine::test_support::kWireguardText}, {"fileName", "home.conf"}}.dump(),
-       true,
+      {"wireguard", nlohmann::json{{"text", engine::testing::kWireguardText}, {"fileName", "home.conf"}}.dump(), true,
        R"({"transport":"WG","suggestedName":"home","endpointLabel":"203.0.113.5:51820","insecureTls":false,)"
        R"("ignoredParameters":[],"protocolDisplayName":"WireGuard","requiresCredentials":false})"},
       {"a failure with its detail", R"({"text":"vless://0b5f6e2c-3a4d-4e5f-8a9b-0c1d2e3f4a5b@example.com:99999"})",
@@ -117,11 +116,9 @@ TEST(ImportCommands, SaveRefusals) {
   const Case cases[] = {
       {"the import's kind, mixed case", {{"text", ""}}, "Empty"},
       {"the same configuration under another name", {{"name", "Office"}}, "ALREADY_ADDED"},
-      {"a profile asking for a sign-in, without one",
-       {{"text", test_support::kOpenvpnByAddress}},
-       "CREDENTIALS_REQUIRED"},
+      {"a profile asking for a sign-in, without one", {{"text", testing::kOpenvpnByAddress}}, "CREDENTIALS_REQUIRED"},
       {"a password but a user name of spaces",
-       {{"text", test_support::kOpenvpnByAddress}, {"username", "   "}, {"password", "p"}},
+       {{"text", testing::kOpenvpnByAddress}, {"username", "   "}, {"password", "p"}},
        "CREDENTIALS_REQUIRED"},
   };
   ConfigCommandBed s;
@@ -144,7 +141,7 @@ TEST(ImportCommands, SaveNamesAndSignIn) {
   EXPECT_EQ(answer_json(unnamed)["imported"][0]["name"], "WireGuard 203.0.113.5:51820");
 
   // The user name is trimmed, the password kept as typed; a null file name counts as absent.
-  const auto signed_in = s.bed.invoke("save_import", save_args({{"text", test_support::kOpenvpnByAddress},
+  const auto signed_in = s.bed.invoke("save_import", save_args({{"text", testing::kOpenvpnByAddress},
                                                                 {"fileName", nullptr},
                                                                 {"name", "Work"},
                                                                 {"username", "  u  "},
@@ -157,7 +154,7 @@ TEST(ImportCommands, SaveNamesAndSignIn) {
   EXPECT_EQ(data.selection, store::Selection::imported(data.records[1].config_id));
   // The same profile with another sign-in is another configuration.
   const auto other = s.bed.invoke(
-      "save_import", save_args({{"text", test_support::kOpenvpnByAddress}, {"username", "u"}, {"password", " "}}));
+      "save_import", save_args({{"text", testing::kOpenvpnByAddress}, {"username", "u"}, {"password", " "}}));
   EXPECT_TRUE(other.ok) << other.json;
 }
 
@@ -192,7 +189,7 @@ TEST(ImportCommands, DeleteWhoseSaveFailsIsStoreFailed) {
   const auto saved = s.bed.invoke("save_import", save_args());
   ASSERT_TRUE(saved.ok) << saved.json;
   ASSERT_TRUE(s.wait_for_country());
-  engine::test_support::block_store_saves(s.bed.engine());
+  engine::testing::block_store_saves(s.bed.engine());
   const std::string id = answer_json(saved)["imported"][0]["id"];
   EXPECT_EQ(s.bed.invoke("delete_imported", nlohmann::json{{"id", id}}.dump()).json, "\"STORE_FAILED\"");
 }

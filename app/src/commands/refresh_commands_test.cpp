@@ -11,8 +11,8 @@
 namespace zorv::commands {
 namespace {
 
-using api::test_support::kPrimaryHost;
-using api::test_support::kSecondaryHost;
+using api::testing::kPrimaryHost;
+using api::testing::kSecondaryHost;
 using testing::answer_json;
 using testing::CommandTestBed;
 using zorv::testing::FakeReply;

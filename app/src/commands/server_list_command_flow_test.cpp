@@ -10,22 +10,22 @@
 #include "engine/configs/import_test_fixtures.hpp"
 #include "engine/configs/server_list_changes.hpp"
 #include "engine/engine.hpp"
+#include "engine/testing/engine_test_bed.hpp"
 #include "import/import_config.hpp"
 #include "store/server_list_link.hpp"
-#include "testing/engine_test_bed.hpp"
 
 namespace zorv::commands {
 namespace {
 
 using engine::ConnectionStatus;
-using test_support::StepsRecorder;
+using testing::StepsRecorder;
 
 constexpr std::string_view kLink = "https://lists.example/sub";
 
 store::ParsedServerList two_entries() {
   store::ParsedServerList list;
   for (int n = 1; n <= 2; ++n) {
-    list.entries.push_back(*importer::import_config(engine::test_support::trojan_link(n)));
+    list.entries.push_back(*importer::import_config(engine::testing::trojan_link(n)));
   }
   return list;
 }
@@ -44,7 +44,7 @@ class ServerListFlowTest : public ::testing::Test {
     });
   }
 
-  zorv::testing::EngineTestBed bed;
+  zorv::engine::testing::EngineTestBed bed;
   std::shared_ptr<engine::Engine> engine = bed.make_engine();
   StepsRecorder recorder;
 };

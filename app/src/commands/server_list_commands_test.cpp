@@ -14,8 +14,8 @@
 namespace zorv::commands {
 namespace {
 
-using test_support::ConfigCommandBed;
 using testing::answer_json;
+using testing::ConfigCommandBed;
 
 constexpr std::string_view kListLink = "https://lists.example/sub";
 
@@ -78,7 +78,7 @@ TEST(ServerListCommands, DeleteWhoseSaveFailsIsStoreFailed) {
   ConfigCommandBed s;
   s.bed.start();
   ASSERT_TRUE(engine::store_fetched_server_list(s.bed.engine(), std::string(kListLink), two_entries_by_address()));
-  engine::test_support::block_store_saves(s.bed.engine());
+  engine::testing::block_store_saves(s.bed.engine());
   EXPECT_EQ(s.bed.invoke("delete_server_list", id_args(store::server_list_id(kListLink))).json, "\"STORE_FAILED\"");
   EXPECT_TRUE(s.stored().server_lists.empty());
 }

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "engine/testing/engine_test_bed.hpp"
 #include "store/store_file.hpp"
-#include "testing/engine_test_bed.hpp"
 
 namespace zorv::commands {
 namespace {
@@ -17,7 +17,7 @@ using engine::ConnectionView;
 using engine::Engine;
 using store::AppEntry;
 using store::AppSplitSettings;
-using zorv::testing::EngineTestBed;
+using zorv::engine::testing::EngineTestBed;
 
 const AppEntry kFirefox{"firefox", "Firefox", "/usr/bin/firefox", false, false};
 const AppEntry kTelegram{"telegram", "Telegram", "/opt/Telegram/Telegram", true, false};

@@ -21,10 +21,10 @@ struct SupportBed {
   CommandTestBed bed;
   zorv::testing::FakeService& service;
 
-  explicit SupportBed(store::StoreData data = {}) : service(bed.engine_bed().service(api::test_support::kPrimaryHost)) {
-    bed.engine_bed().refuse(api::test_support::kSecondaryHost);
+  explicit SupportBed(store::StoreData data = {}) : service(bed.engine_bed().service(api::testing::kPrimaryHost)) {
+    bed.engine_bed().refuse(api::testing::kSecondaryHost);
     bed.start(std::move(data));
-    engine::test_support::put_token(bed.engine(), engine::kAccountTokenName, engine::test_support::kAccountToken);
+    engine::testing::put_token(bed.engine(), engine::kAccountTokenName, engine::testing::kAccountToken);
   }
 };
 

@@ -13,8 +13,8 @@ using zorv::testing::FakeReply;
 
 TEST(TelegramProxiesCommand, AnEmptyFirstReplyKeepsTheStoredList) {
   CommandTestBed bed;
-  auto& service = bed.engine_bed().service(api::test_support::kPrimaryHost);
-  bed.engine_bed().refuse(api::test_support::kSecondaryHost);
+  auto& service = bed.engine_bed().service(api::testing::kPrimaryHost);
+  bed.engine_bed().refuse(api::testing::kSecondaryHost);
   service.on("GET", "/api/telegram-proxy?limit=12", FakeReply::with(200, R"({"items":[]})"));
   service.on("GET", "/telegram-proxy?limit=12",
              FakeReply::with(200, R"({"items":[{"link":"tg://proxy?server=b.example&port=1&secret=ee"}]})"));

@@ -11,9 +11,9 @@
 namespace zorv::engine {
 namespace {
 
-using testing::FakeReply;
-using testing::reply_sequence;
-using namespace test_support;
+using zorv::testing::FakeReply;
+using zorv::testing::reply_sequence;
+using namespace testing;
 
 // Token texts are compared without printing them: a failing check must not put one in the log.
 bool holds_token(const TokenResult& result, std::string_view token) { return result && result->text == token; }
@@ -196,8 +196,8 @@ TEST(GetAccessToken, UnusableRenewalsGiveApiUnavailable) {
   EXPECT_EQ(failure_code(s.bed.run(get_access_token(*engine, false))), "API_UNAVAILABLE");
 
   testing::EngineTestBed unreachable;
-  unreachable.refuse(api::test_support::kPrimaryHost);
-  unreachable.refuse(api::test_support::kSecondaryHost);
+  unreachable.refuse(api::testing::kPrimaryHost);
+  unreachable.refuse(api::testing::kSecondaryHost);
   auto cut_off = unreachable.make_engine();
   EXPECT_EQ(failure_code(unreachable.run(get_access_token(*cut_off, false))), "API_UNAVAILABLE");
 }

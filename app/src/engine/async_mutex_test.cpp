@@ -40,11 +40,11 @@ TEST(AsyncMutex, ServesWaitersFirstComeFirstServed) {
 
 TEST(AsyncMutex, WaiterYieldsItsWorkerAndHolderKeepsItAcrossAWait) {
   RunTime run_time{{.workers = 1, .blocking = 1}};
-  testing::FakeClock clock;
+  zorv::testing::FakeClock clock;
   AsyncMutex mutex;
   std::atomic<bool> waiter_got_it = false;
 
-  run_time.spawn([](AsyncMutex& m, testing::FakeClock& c) -> asio::awaitable<void> {
+  run_time.spawn([](AsyncMutex& m, zorv::testing::FakeClock& c) -> asio::awaitable<void> {
     AsyncMutex::Guard guard = co_await m.lock();
     co_await c.sleep_for(10s);  // holds the mutex across the wait
   }(mutex, clock));
@@ -56,7 +56,7 @@ TEST(AsyncMutex, WaiterYieldsItsWorkerAndHolderKeepsItAcrossAWait) {
   while (mutex.waiter_count() < 1) std::this_thread::yield();
 
   // The only worker is free: another task still runs while the waiter waits.
-  EXPECT_EQ(testing::block_on(run_time, []() -> asio::awaitable<int> { co_return 7; }()), 7);
+  EXPECT_EQ(zorv::testing::block_on(run_time.executor(), []() -> asio::awaitable<int> { co_return 7; }()), 7);
   EXPECT_FALSE(waiter_got_it);
 
   clock.advance_ms(10'000);

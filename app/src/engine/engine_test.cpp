@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "testing/engine_test_bed.hpp"
+#include "engine/testing/engine_test_bed.hpp"
 #include "zorv/deployment.hpp"
 
 namespace zorv::engine {
@@ -35,7 +35,7 @@ TEST(Engine, FreshEngineIsIdleWithNothingElse) {
   EXPECT_FALSE(engine->connect_lock().is_locked());
   EXPECT_FALSE(engine->catalog_lock().is_locked());
   EXPECT_EQ(engine->node_latency().size(), 0u);
-  EXPECT_EQ(engine->device_id(), testing::kTestDeviceId);
+  EXPECT_EQ(engine->device_id(), zorv::testing::kTestDeviceId);
   EXPECT_FALSE(engine->self_handle().expired());
 }
 

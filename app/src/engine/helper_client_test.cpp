@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/testing/engine_test_bed.hpp"
 #include "fd_io.hpp"
-#include "testing/engine_test_bed.hpp"
 #include "testing/fake_helper.hpp"
 #include "testing/temp_root.hpp"
 #include "unix_socket.hpp"
@@ -25,8 +25,8 @@ namespace {
 using helper_protocol::HelperRequest;
 using helper_protocol::HelperResponse;
 using helper_protocol::HelperState;
-using testing::FakeHelper;
-using testing::HelperReply;
+using zorv::testing::FakeHelper;
+using zorv::testing::HelperReply;
 
 constexpr HelperSocketTimeouts kShortTimeouts{std::chrono::milliseconds{300}, std::chrono::milliseconds{300}};
 
@@ -47,7 +47,7 @@ HelperRequest large_start() {
 
 class HelperClientTest : public ::testing::Test {
  protected:
-  testing::TempRoot root_;
+  zorv::testing::TempRoot root_;
   std::filesystem::path socket_path_ = root_ / "run/helper.sock";
 };
 

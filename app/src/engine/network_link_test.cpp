@@ -48,7 +48,7 @@ class NetworkTree {
   }
 
  private:
-  testing::TempRoot root_;
+  zorv::testing::TempRoot root_;
   sys::SystemPaths paths_ = sys::SystemPaths::under(root_.path());
 };
 

@@ -2,8 +2,8 @@
 
 #include "engine/engine.hpp"
 #include "engine/network_link.hpp"
+#include "engine/testing/engine_test_bed.hpp"
 #include "json/json_text.hpp"
-#include "testing/engine_test_bed.hpp"
 
 namespace zorv::engine {
 namespace {

@@ -22,7 +22,7 @@ TEST(RunBlocking, RunsOnTheBlockingPoolAndResumesOnTheWorkers) {
     co_return std::pair{on_pool, worker.target<asio::thread_pool::executor_type>()->running_in_this_thread()};
   };
 
-  auto [ran_on_pool, resumed_on_worker] = testing::block_on(run_time, task(run_time));
+  auto [ran_on_pool, resumed_on_worker] = zorv::testing::block_on(run_time.executor(), task(run_time));
 
   EXPECT_TRUE(ran_on_pool);
   EXPECT_TRUE(resumed_on_worker);
@@ -43,7 +43,7 @@ TEST(RunBlocking, CarriesMoveOnlyValuesVoidAndExceptions) {
     co_return *value + "/" + std::to_string(side_effect) + "/" + thrown;
   };
 
-  EXPECT_EQ(testing::block_on(run_time, task(run_time)), "moved/1/boom");
+  EXPECT_EQ(zorv::testing::block_on(run_time.executor(), task(run_time)), "moved/1/boom");
 }
 
 TEST(RunBlocking, WorkOwningHeapMemoryIsDestroyedOnce) {
@@ -52,7 +52,7 @@ TEST(RunBlocking, WorkOwningHeapMemoryIsDestroyedOnce) {
     auto work = [owned = std::move(text)] { return owned.size(); };
     co_return co_await run_blocking(rt.blocking_pool(), std::move(work));
   };
-  EXPECT_EQ(testing::block_on(run_time, task(run_time, std::string(100, 'x'))), 100u);
+  EXPECT_EQ(zorv::testing::block_on(run_time.executor(), task(run_time, std::string(100, 'x'))), 100u);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace zorv::engine {
 namespace {
 
 using nlohmann::json;
-using testing::FakeReply;
+using zorv::testing::FakeReply;
 
 constexpr std::int64_t kStart = 1'700'000'000'000;  // the fake clock's start
 
@@ -34,11 +34,11 @@ json hint_doc(std::string_view network, std::int64_t now) {
 }
 
 // The service bed with an engine over `data`.
-struct PolicyBed : test_support::ServiceBed {
+struct PolicyBed : testing::ServiceBed {
   std::shared_ptr<Engine> engine;
 
   explicit PolicyBed(store::StoreData data = {}) : engine(bed.make_engine(std::move(data))) {}
-  store::StoreData data() { return test_support::held_store(*engine); }
+  store::StoreData data() { return testing::held_store(*engine); }
   std::size_t count(std::string_view target) const { return requests_to(target).size(); }
 };
 

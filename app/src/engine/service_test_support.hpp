@@ -15,11 +15,11 @@
 #include "api/api_test_support.hpp"
 #include "engine/account_token.hpp"
 #include "engine/engine.hpp"
+#include "engine/testing/engine_test_bed.hpp"
 #include "store/store_file.hpp"
 #include "store/tokens.hpp"
-#include "testing/engine_test_bed.hpp"
 
-namespace zorv::engine::test_support {
+namespace zorv::engine::testing {
 
 // 64 hex digits, as the device login hands them out.
 inline constexpr std::string_view kDeviceToken = "5f0c9a1e77d24b3a8e6f0b1c2d3e4f5a6b7c8d9e0f1a2b3c4d5e6f708192a3b4";
@@ -31,11 +31,9 @@ inline void put_token(Engine& engine, std::string_view name, std::string_view to
 
 struct ServiceBed {
   testing::EngineTestBed bed;
-  testing::FakeService& service;
+  zorv::testing::FakeService& service;
 
-  ServiceBed() : service(bed.service(api::test_support::kPrimaryHost)) {
-    bed.refuse(api::test_support::kSecondaryHost);
-  }
+  ServiceBed() : service(bed.service(api::testing::kPrimaryHost)) { bed.refuse(api::testing::kSecondaryHost); }
 
   // An engine over `data` whose store holds kAccountToken.
   std::shared_ptr<Engine> make_engine_with_account_token(store::StoreData data = {}) {
@@ -46,12 +44,13 @@ struct ServiceBed {
 
   // The renewal hands out `token`.
   void renew_with(std::string_view token) {
-    service.on("POST", "/auth/renewal", testing::FakeReply::with(200, R"({"token":")" + std::string(token) + R"("})"));
+    service.on("POST", "/auth/renewal",
+               zorv::testing::FakeReply::with(200, R"({"token":")" + std::string(token) + R"("})"));
   }
 
-  std::vector<testing::RecordedRequest> requests_to(std::string_view target) const {
-    std::vector<testing::RecordedRequest> found;
-    for (testing::RecordedRequest& r : service.requests()) {
+  std::vector<zorv::testing::RecordedRequest> requests_to(std::string_view target) const {
+    std::vector<zorv::testing::RecordedRequest> found;
+    for (zorv::testing::RecordedRequest& r : service.requests()) {
       if (r.target == target) found.push_back(std::move(r));
     }
     return found;
@@ -59,7 +58,7 @@ struct ServiceBed {
 
   std::vector<nlohmann::json> bodies_sent_to(std::string_view target) const {
     std::vector<nlohmann::json> bodies;
-    for (const testing::RecordedRequest& r : requests_to(target)) bodies.push_back(nlohmann::json::parse(r.body));
+    for (const zorv::testing::RecordedRequest& r : requests_to(target)) bodies.push_back(nlohmann::json::parse(r.body));
     return bodies;
   }
 };
@@ -96,4 +95,4 @@ inline std::string saved_store_text(Engine& engine) {
 // The store as the file holds it.
 inline store::StoreData saved_store(Engine& engine) { return store::load_store(store_file(engine).parent_path()).data; }
 
-}  // namespace zorv::engine::test_support
+}  // namespace zorv::engine::testing

@@ -6,20 +6,20 @@
 
 #include "api/api_test_support.hpp"
 #include "server_lists/list_test_links.hpp"
-#include "testing/engine_test_bed.hpp"
+#include "testing/api_test_bed.hpp"
 #include "text.hpp"
 #include "zorv/deployment.hpp"
 
 namespace zorv::server_lists {
 namespace {
 
-using testing::EngineTestBed;
-using testing::FakeReply;
+using zorv::testing::ApiTestBed;
+using zorv::testing::FakeReply;
 
 TEST(FetchDirectList, AcceptHeaderOnlyAndTheListsCodes) {
-  EngineTestBed bed;
-  testing::FakeService& host = bed.service("lists.zorv.test");
-  FakeReply list = FakeReply::with(200, test_links::vless_lines(2));
+  ApiTestBed bed;
+  zorv::testing::FakeService& host = bed.service("lists.zorv.test");
+  FakeReply list = FakeReply::with(200, testing::vless_lines(2));
   list.headers = {{"profile-title", "Mine"}};
   host.on("GET", "/sub", list);
   FakeReply gone = FakeReply::with(404, std::string(kListBodyLimitBytes + 10, 'x'));
@@ -34,7 +34,7 @@ TEST(FetchDirectList, AcceptHeaderOnlyAndTheListsCodes) {
   EXPECT_EQ(fetched->entries.size(), 2u);
   EXPECT_EQ(fetched->title, "Mine");
 
-  const testing::RecordedRequest sent = host.requests().front();
+  const zorv::testing::RecordedRequest sent = host.requests().front();
   EXPECT_EQ(sent.header("accept"), "text/plain, */*");
   EXPECT_TRUE(sent.header("user-agent"));
   EXPECT_TRUE(sent.header("host")) << "libcurl's own";
@@ -65,17 +65,17 @@ TEST(FetchDirectList, AcceptHeaderOnlyAndTheListsCodes) {
 }
 
 TEST(FetchShareList, OverTheOriginsWithTheDeviceId) {
-  EngineTestBed bed;
-  testing::FakeService& primary = bed.service(api::test_support::kPrimaryHost);
-  bed.refuse(api::test_support::kSecondaryHost);
+  ApiTestBed bed;
+  zorv::testing::FakeService& primary = bed.service(api::testing::kPrimaryHost);
+  bed.refuse(api::testing::kSecondaryHost);
   const std::string token = std::string(deployment::kShareTokenPrefix) + std::string(43, 'q');
-  primary.on("GET", "/s/" + token, FakeReply::with(200, test_links::vless_lines(3)));
+  primary.on("GET", "/s/" + token, FakeReply::with(200, testing::vless_lines(3)));
   auto api = bed.make_api_client();
 
   const ListResult fetched = bed.run(fetch_share_list(*api, token));
   ASSERT_TRUE(fetched);
   EXPECT_EQ(fetched->entries.size(), 3u);
-  EXPECT_EQ(primary.requests().front().header("x-device-id"), std::string(testing::kTestDeviceId));
+  EXPECT_EQ(primary.requests().front().header("x-device-id"), std::string(zorv::testing::kTestDeviceId));
 
   const ListResult missing = bed.run(fetch_share_list(*api, std::string(deployment::kShareTokenPrefix) + "nope"));
   ASSERT_FALSE(missing);

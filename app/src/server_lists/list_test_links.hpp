@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace zorv::server_lists::test_links {
+namespace zorv::server_lists::testing {
 
 inline std::string vless_link(int n) {
   return "vless://0b5f6e2c-3a4d-4e5f-8a9b-0c1d2e3f4a5b@h" + std::to_string(n) +
@@ -17,4 +17,4 @@ inline std::string vless_lines(int count) {
   return body;
 }
 
-}  // namespace zorv::server_lists::test_links
+}  // namespace zorv::server_lists::testing

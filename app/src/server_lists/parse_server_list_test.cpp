@@ -13,8 +13,8 @@
 namespace zorv::server_lists {
 namespace {
 
-using test_links::vless_lines;
-using test_links::vless_link;
+using testing::vless_lines;
+using testing::vless_link;
 
 api::TextReply reply_of(std::uint16_t status, std::string body, std::vector<api::HttpHeader> headers = {}) {
   return api::TextReply{status, std::move(headers), std::move(body), false};

@@ -13,7 +13,7 @@ namespace zorv::importer {
 namespace {
 
 using C = ImportErrorCode;
-using test_support::expect_well_formed;
+using testing::expect_well_formed;
 
 constexpr std::string_view kWireguard = R"([Interface]
 PrivateKey = AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=

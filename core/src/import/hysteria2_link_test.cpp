@@ -16,7 +16,7 @@ namespace {
 using enum ImportErrorCode;
 
 using nlohmann::json;
-using test_support::describe;
+using testing::describe;
 
 ImportResult import_link(std::string_view text) {
   auto link = split_share_link(text);
@@ -263,7 +263,7 @@ TEST(Hysteria2Link, TruncatedAndRandomLinksNeverCrash) {
   const std::string link = link_with("443,1000-2000",
                                      "mport=3000&hopinterval=10&obfs=salamander&obfs-password=x"
                                      "&upmbps=10&sni=a.example#n");
-  test_support::feed_prefixes_and_random_tails(link, "hy2:/@?#=&%-,.09sS+", 41, import_link);
+  testing::feed_prefixes_and_random_tails(link, "hy2:/@?#=&%-,.09sS+", 41, import_link);
 }
 
 }  // namespace

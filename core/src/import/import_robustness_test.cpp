@@ -18,7 +18,7 @@ const char* const kValidLinks[] = {
     "trojan://p%40ss@srv.example:443?type=ws&wspath=/ws&peer=front.example&allowInsecure=1#name",
 };
 
-using test_support::expect_well_formed;
+using testing::expect_well_formed;
 
 TEST(ImportRobustness, EveryPrefixOfValidLinks) {
   for (std::string_view link : kValidLinks) {

@@ -14,7 +14,7 @@
 #include "import/import_error.hpp"
 #include "import/import_preview.hpp"
 
-namespace zorv::importer::test_support {
+namespace zorv::importer::testing {
 
 // Readable in a failure message, unlike the record itself.
 inline std::string describe(const ImportError& error) {
@@ -82,4 +82,4 @@ void feed_prefixes_and_random_tails(const std::string& link, std::string_view al
   }
 }
 
-}  // namespace zorv::importer::test_support
+}  // namespace zorv::importer::testing

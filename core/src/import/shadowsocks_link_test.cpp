@@ -13,7 +13,7 @@ namespace {
 
 using enum ImportErrorCode;
 
-using test_support::describe;
+using testing::describe;
 
 constexpr std::string_view kExpectedPayload =
     R"({"config":{"method":"chacha20-ietf-poly1305","password":"pa:ss@wd","protocol":"shadowsocks",)"
@@ -126,7 +126,7 @@ TEST(ShadowsocksLink, TruncatedAndRandomLinksNeverCrash) {
   const std::string link = "ss://Y2hhY2hhMjAtaWV0Zi1wb2x5MTMwNTpwYTpzc0B3ZEAxOTguNTEuMTAwLjc6ODM4OA==#Office";
   for (std::size_t length = 0; length <= link.size(); ++length) {
     SCOPED_TRACE(link.substr(0, length));
-    test_support::expect_well_formed(import_shadowsocks_link(std::string_view(link).substr(0, length)));
+    testing::expect_well_formed(import_shadowsocks_link(std::string_view(link).substr(0, length)));
   }
   std::mt19937 random(21);
   const std::string_view alphabet = "ss:/@?#=&%:-_+aZ09\x7f\xc3\xa9 ";
@@ -135,7 +135,7 @@ TEST(ShadowsocksLink, TruncatedAndRandomLinksNeverCrash) {
     std::string text = "ss://";
     for (int i = round % 48; i > 0; --i) text.push_back(alphabet[pick(random)]);
     SCOPED_TRACE(text);
-    test_support::expect_well_formed(import_shadowsocks_link(text));
+    testing::expect_well_formed(import_shadowsocks_link(text));
   }
 }
 

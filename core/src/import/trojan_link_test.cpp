@@ -9,9 +9,9 @@ namespace {
 
 using enum ImportErrorCode;
 
-using test_support::outcome;
-using test_support::PayloadCase;
-using test_support::RefusalCase;
+using testing::outcome;
+using testing::PayloadCase;
+using testing::RefusalCase;
 
 std::string trojan(std::string_view query, std::string_view tail = "") {
   return "trojan://secret@srv.example:443?" + std::string(query) + std::string(tail);

@@ -13,7 +13,7 @@ namespace {
 
 using enum ImportErrorCode;
 
-using test_support::describe;
+using testing::describe;
 
 ImportResult import_tuic(std::string_view text) {
   auto link = split_share_link(text);
@@ -153,7 +153,7 @@ TEST(TuicLink, ReachedThroughImportConfig) {
 
 TEST(TuicLink, TruncatedAndRandomLinksNeverCrash) {
   const std::string link = with_query("sni=a.example&alpn=h3,h2&congestion_control=bbr&insecure=1#name");
-  test_support::feed_prefixes_and_random_tails(link, "tuic:/@?#=&%-_,.aF09[]", 31, import_tuic);
+  testing::feed_prefixes_and_random_tails(link, "tuic:/@?#=&%-_,.aF09[]", 31, import_tuic);
 }
 
 }  // namespace

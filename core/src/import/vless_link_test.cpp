@@ -9,9 +9,9 @@ namespace {
 
 using enum ImportErrorCode;
 
-using test_support::outcome;
-using test_support::PayloadCase;
-using test_support::RefusalCase;
+using testing::outcome;
+using testing::PayloadCase;
+using testing::RefusalCase;
 
 constexpr std::string_view kVlessUuid = "0b5f6e2c-3a4d-4e5f-8a9b-0c1d2e3f4a5b";
 constexpr std::string_view kPbk = "SbVKOEMjK0sIlbwg4akyBg5mL5KZwwB-ed4eEE7YnRc";

@@ -16,7 +16,7 @@ namespace {
 using enum ImportErrorCode;
 
 using nlohmann::json;
-using test_support::describe;
+using testing::describe;
 
 std::string base64(std::string_view bytes, bool url_safe = false) {
   const char* alphabet = url_safe ? "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"

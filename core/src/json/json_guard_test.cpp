@@ -11,7 +11,7 @@ namespace {
 
 using namespace std::string_literals;
 
-using test_support::nested;
+using testing::nested;
 
 TEST(CheckJsonText, RefusesWhatNlohmannWouldLetThrough) {
   struct Case {

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <string>
 
-namespace zorv::json::test_support {
+namespace zorv::json::testing {
 
 // Arrays nested `depth` deep: "[[[]]]" for 3.
 inline std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
-}  // namespace zorv::json::test_support
+}  // namespace zorv::json::testing

@@ -9,6 +9,8 @@
 
 #include "mapper/map_envelope.hpp"
 
+// GoogleTest finds a value's printer by argument-dependent lookup, so this one stays in the
+// namespace of MapperError (in mapper::testing it would go unseen and failures print raw bytes).
 namespace zorv::mapper {
 
 inline void PrintTo(const MapperError& error, std::ostream* out) {

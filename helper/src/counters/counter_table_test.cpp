@@ -12,7 +12,7 @@ namespace zorv::helper {
 namespace {
 
 using nlohmann::json;
-using test_support::parse;
+using testing::parse;
 
 TEST(ParseHostRouteAddress, CountsOnlyHostRoutesOfServers) {
   struct Case {

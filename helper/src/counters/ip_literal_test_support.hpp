@@ -5,8 +5,8 @@
 
 #include "mapper/ip_address.hpp"
 
-namespace zorv::helper::test_support {
+namespace zorv::helper::testing {
 
 inline mapper::IpAddress parse(std::string_view text) { return *mapper::parse_ip_literal(text); }
 
-}  // namespace zorv::helper::test_support
+}  // namespace zorv::helper::testing

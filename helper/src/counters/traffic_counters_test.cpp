@@ -29,8 +29,8 @@
 namespace zorv::helper {
 namespace {
 
-using test_support::parse;
 using testing::make_mounts_private;
+using testing::parse;
 using testing::run_in_child;
 using testing::sh;
 
@@ -39,7 +39,7 @@ using testing::sh;
 
 TEST(TrafficCounters, WithoutNftEveryOperationIsSilent) {
   PosixProcessRunner runner;
-  RecordingLogger log;
+  testing::RecordingLogger log;
   TrafficCounters counters(runner, log, {"/nonexistent/nft"});
   EXPECT_EQ(counters.find_nft(), std::nullopt);
   counters.install({parse("203.0.113.7")});
@@ -50,7 +50,7 @@ TEST(TrafficCounters, WithoutNftEveryOperationIsSilent) {
 
 TEST(TrafficCounters, FailingNftIsLoggedOnceAndReadsNothing) {
   PosixProcessRunner runner;
-  RecordingLogger log;
+  testing::RecordingLogger log;
   TrafficCounters counters(runner, log, {"/nonexistent/nft", "/bin/false"});
   EXPECT_EQ(counters.find_nft(), "/bin/false");
   counters.install({parse("203.0.113.7")});
@@ -66,7 +66,7 @@ TEST(TrafficCounters, FailingNftIsLoggedOnceAndReadsNothing) {
 TEST(TrafficCounters, CountsTrafficToTheServerWithRealNft) {
   SKIP_UNLESS_ROOT();
   PosixProcessRunner probe_runner;
-  RecordingLogger probe_log;
+  testing::RecordingLogger probe_log;
   if (!TrafficCounters(probe_runner, probe_log).find_nft()) GTEST_SKIP() << "nft is not installed";
 
   const std::string peer = "zorv-count-" + std::to_string(::getpid());
@@ -82,7 +82,7 @@ TEST(TrafficCounters, CountsTrafficToTheServerWithRealNft) {
       return 11;
     }
     PosixProcessRunner runner;
-    RecordingLogger log;
+    testing::RecordingLogger log;
     TrafficCounters counters(runner, log);
     counters.install({parse("203.0.113.7"), parse("2001:db8::7")});
     int result = 0;

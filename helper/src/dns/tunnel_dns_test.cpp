@@ -28,7 +28,7 @@ std::vector<std::string> read_lines(const std::filesystem::path& file) {
 
 TEST(ConfigureTunnelDns, WithoutTheToolLogsOnceAndReturns) {
   PosixProcessRunner runner;
-  RecordingLogger log;
+  testing::RecordingLogger log;
   configure_tunnel_dns(runner, log, {"/nonexistent/usr/bin/resolvectl", "/nonexistent/bin/resolvectl"});
   EXPECT_EQ(log.lines(), std::vector<std::string>{"resolvectl not found; DNS left to the system"});
 }
@@ -60,7 +60,7 @@ class StandInResolvectl : public ::testing::Test {
       ::setenv("ZORV_TEST_LOG", (root_ / "calls.log").c_str(), 1);
       ::setenv("ZORV_TEST_FAIL", failing_runs.c_str(), 1);
       PosixProcessRunner runner;
-      RecordingLogger log;
+      testing::RecordingLogger log;
       for (int i = 0; i < times; ++i) configure_tunnel_dns(runner, log);
       std::ofstream out(daemon_log);
       for (const std::string& line : log.lines()) out << line << "\n";

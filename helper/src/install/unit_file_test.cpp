@@ -12,7 +12,7 @@ namespace zorv::helper {
 namespace {
 
 TEST(WriteUnitFile, ExactBytesReplacingOtherContent) {
-  testing::TempRoot root;
+  zorv::testing::TempRoot root;
   const std::filesystem::path unit = root / "zorv-vpn-helper.service";
   std::ofstream(unit) << std::string(1000, '#');
   ASSERT_TRUE(write_unit_file(unit).ok());

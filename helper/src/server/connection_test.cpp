@@ -33,9 +33,9 @@ class ConnectionTest : public ::testing::Test {
     return reply;
   }
 
-  testing::TempRoot root_;
+  zorv::testing::TempRoot root_;
   PosixProcessRunner runner_;
-  RecordingLogger log_;
+  testing::RecordingLogger log_;
   SystemClock clock_;
   ThreadSleeper sleeper_;
   HelperContext context_{"/nonexistent/sing-box",

@@ -8,7 +8,7 @@
 
 #include "sys/log.hpp"
 
-namespace zorv::helper {
+namespace zorv::helper::testing {
 
 class RecordingLogger final : public Logger {
  public:
@@ -30,4 +30,4 @@ class RecordingLogger final : public Logger {
   std::vector<std::string> lines_;
 };
 
-}  // namespace zorv::helper
+}  // namespace zorv::helper::testing

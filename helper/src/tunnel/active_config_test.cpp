@@ -27,7 +27,7 @@ mode_t mode_of(const std::filesystem::path& path) {
 }
 
 TEST(WriteActiveConfig, CompactSortedPrivateAndNeverThroughALink) {
-  testing::TempRoot root;
+  zorv::testing::TempRoot root;
   const std::filesystem::path file = root / "active.json";
   const nlohmann::json document = {{"route", {{"final", "proxy"}}}, {"inbounds", nlohmann::json::array({1})}};
   ASSERT_TRUE(write_active_config(file, document).ok());

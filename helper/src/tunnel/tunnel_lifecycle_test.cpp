@@ -99,7 +99,7 @@ struct Rig {
   fs::path resolvectl = root / "usr/bin/resolvectl";
   std::optional<std::string> listing;  // the counter listing; absent: nft fails to list
   FakeProcessRunner runner;
-  RecordingLogger log;
+  testing::RecordingLogger log;
   FakeClock clock;
   FakeSleeper sleeper{clock};
   HelperContext context{"/opt/zorv-vpn/sing-box", seams()};

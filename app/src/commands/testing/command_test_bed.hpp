@@ -19,8 +19,8 @@
 
 #include "commands/command_surface.hpp"
 #include "commands/testing/recording_link_launcher.hpp"
+#include "engine/testing/engine_test_bed.hpp"
 #include "startup/import_request.hpp"
-#include "testing/engine_test_bed.hpp"
 #include "testing/fake_process_runner.hpp"
 
 namespace zorv::commands::testing {
@@ -33,7 +33,7 @@ class CommandTestBed {
   CommandTestBed& operator=(const CommandTestBed&) = delete;
 
   // The fakes around the engine (services, helper, clock, root): set them up before start().
-  zorv::testing::EngineTestBed& engine_bed() { return engine_bed_; }
+  zorv::engine::testing::EngineTestBed& engine_bed() { return engine_bed_; }
   zorv::testing::FakeProcessRunner& process_runner() { return process_runner_; }
   RecordingLinkLauncher& link_launcher() { return link_launcher_; }
 
@@ -52,7 +52,7 @@ class CommandTestBed {
   zorv::testing::FakeProcessRunner process_runner_;
   RecordingLinkLauncher link_launcher_;
   std::unique_ptr<startup::LaunchArgument> launch_argument_;
-  zorv::testing::EngineTestBed engine_bed_;  // stops the run time before the two above go
+  zorv::engine::testing::EngineTestBed engine_bed_;  // stops the run time before the two above go
   std::shared_ptr<engine::Engine> engine_;
   std::unique_ptr<CommandSurface> surface_;
 };

@@ -8,9 +8,9 @@
 namespace zorv::engine {
 namespace {
 
-using testing::FakeReply;
-using testing::reply_sequence;
-using namespace test_support;
+using zorv::testing::FakeReply;
+using zorv::testing::reply_sequence;
+using namespace testing;
 
 constexpr std::string_view kRedeemPath = "/subscription/redeem-code";
 

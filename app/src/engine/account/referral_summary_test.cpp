@@ -7,8 +7,8 @@
 namespace zorv::engine {
 namespace {
 
-using testing::FakeReply;
-using namespace test_support;
+using zorv::testing::FakeReply;
+using namespace testing;
 
 using Summary = std::optional<store::ReferralSummary>;
 

@@ -8,9 +8,9 @@
 namespace zorv::engine {
 namespace {
 
-using testing::FakeReply;
-using testing::reply_sequence;
-using namespace test_support;
+using zorv::testing::FakeReply;
+using zorv::testing::reply_sequence;
+using namespace testing;
 
 const std::string kTicket = std::string(deployment::kCheckoutTicketPrefix) + std::string(48, 'c');
 
@@ -23,8 +23,8 @@ std::string outcome(const Result<std::vector<std::string>, api::ServiceFailure>&
 
 TEST(RenewalUrls, TelegramNeedsNoServiceAndEndsInTheId) {
   testing::EngineTestBed bed;
-  bed.refuse(api::test_support::kPrimaryHost);
-  bed.refuse(api::test_support::kSecondaryHost);
+  bed.refuse(api::testing::kPrimaryHost);
+  bed.refuse(api::testing::kSecondaryHost);
   auto engine = bed.make_engine();
 
   auto urls = bed.run(fetch_renewal_urls(*engine, "telegram", "de"));

@@ -8,8 +8,8 @@
 namespace zorv::engine {
 namespace {
 
-using testing::FakeReply;
-using namespace test_support;
+using zorv::testing::FakeReply;
+using namespace testing;
 
 store::SupportMessage reply_message(std::int64_t id, std::string text = "see https://docs.example.org/fix.") {
   return {id, "SUPPORT", "ANSWER", std::move(text), std::nullopt, "2024-05-0" + std::to_string(id % 10), std::nullopt};

@@ -11,9 +11,9 @@
 namespace zorv::engine {
 namespace {
 
-using testing::FakeReply;
-using testing::reply_sequence;
-using namespace test_support;
+using zorv::testing::FakeReply;
+using zorv::testing::reply_sequence;
+using namespace testing;
 
 std::string outcome(const Result<nlohmann::json, api::ServiceFailure>& r) {
   return r ? zorv::json::to_json_text(*r) : r.error().code;

@@ -7,8 +7,8 @@
 namespace zorv::engine {
 namespace {
 
-using testing::FakeReply;
-using namespace test_support;
+using zorv::testing::FakeReply;
+using namespace testing;
 
 constexpr std::string_view kFirstPath = "/api/telegram-proxy?limit=12";
 constexpr std::string_view kSecondPath = "/telegram-proxy?limit=12";

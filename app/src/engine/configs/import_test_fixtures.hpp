@@ -10,7 +10,7 @@
 
 #include "engine/engine.hpp"
 
-namespace zorv::engine::test_support {
+namespace zorv::engine::testing {
 
 inline constexpr std::int64_t kNowMs = 1'767'000'000'000;
 
@@ -40,4 +40,4 @@ inline void block_store_saves(Engine& engine) {
   std::filesystem::create_directory(path);
 }
 
-}  // namespace zorv::engine::test_support
+}  // namespace zorv::engine::testing

@@ -7,17 +7,17 @@
 #include "engine/configs/import_test_fixtures.hpp"
 #include "engine/configs/imported_record.hpp"
 #include "engine/service_test_support.hpp"
+#include "engine/testing/engine_test_bed.hpp"
 #include "import/import_config.hpp"
 #include "store/sealed_payload.hpp"
-#include "testing/engine_test_bed.hpp"
 
 namespace zorv::engine {
 namespace {
 
-using test_support::kNowMs;
-using test_support::kOpenvpnSignInText;
-using test_support::kWireguardLabel;
-using test_support::kWireguardText;
+using testing::kNowMs;
+using testing::kOpenvpnSignInText;
+using testing::kWireguardLabel;
+using testing::kWireguardText;
 
 ImportSaveRequest wireguard(std::string name = "Home") {
   ImportSaveRequest request;
@@ -65,7 +65,7 @@ TEST_F(ImportedConfigTest, SavedWireguardIsSealedSelectedAndWritten) {
   const auto saved = save_imported_config(*engine, wireguard());
   ASSERT_TRUE(saved) << refusal(saved);
 
-  const store::StoreData data = test_support::saved_store(*engine);
+  const store::StoreData data = testing::saved_store(*engine);
   ASSERT_EQ(data.records.size(), 1u);
   const ConfigRecord& r = data.records[0];
   ASSERT_TRUE(r.fingerprint);
@@ -91,7 +91,7 @@ TEST_F(ImportedConfigTest, SavedWireguardIsSealedSelectedAndWritten) {
 
   // Sealed under the record's own identity; the key material never reaches the file in the clear.
   EXPECT_EQ(opened_payload(r.config_id), importer::import_config(kWireguardText, "home.conf")->payload);
-  const std::string file = test_support::saved_store_text(*engine);
+  const std::string file = testing::saved_store_text(*engine);
   EXPECT_EQ(file.find("PrivateKey"), std::string::npos);
   EXPECT_EQ(file.find("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8="), std::string::npos);
 }
@@ -172,7 +172,7 @@ TEST(ImportedRecord, DisplayNames) {
 }
 
 TEST_F(ImportedConfigTest, FailedSaveKeepsTheRecordInMemory) {
-  test_support::block_store_saves(*engine);
+  testing::block_store_saves(*engine);
   EXPECT_EQ(refusal(save_imported_config(*engine, wireguard())), "STORE_FAILED");
   const store::StoreData data = stored();
   ASSERT_EQ(data.records.size(), 1u);
@@ -191,7 +191,7 @@ TEST_F(ImportedConfigTest, DeleteRemovesOnlyUserImportsAndResetsTheirSelection) 
   EXPECT_TRUE(is_user_imported_config(*engine, *saved));
 
   ASSERT_TRUE(delete_imported_config(*engine, *saved));
-  const store::StoreData data = test_support::saved_store(*engine);
+  const store::StoreData data = testing::saved_store(*engine);
   ASSERT_EQ(data.records.size(), 1u);
   EXPECT_EQ(data.records[0].origin, RecordOrigin::kZorvManaged);
   EXPECT_EQ(data.selection, store::Selection::automatic());
@@ -206,7 +206,7 @@ TEST_F(ImportedConfigTest, DeleteKeepsAnotherSelectionAndReportsAFailedSave) {
   const auto saved = save_imported_config(*engine, wireguard());
   ASSERT_TRUE(saved);
   engine->with_store([](store::StoreState& s) { s.data.selection = store::Selection::location("de"); });
-  test_support::block_store_saves(*engine);
+  testing::block_store_saves(*engine);
 
   const Result<void> deleted = delete_imported_config(*engine, *saved);
   ASSERT_FALSE(deleted);

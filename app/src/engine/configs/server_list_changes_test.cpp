@@ -7,17 +7,17 @@
 #include "engine/configs/config_change_code.hpp"
 #include "engine/configs/import_test_fixtures.hpp"
 #include "engine/service_test_support.hpp"
+#include "engine/testing/engine_test_bed.hpp"
 #include "import/import_config.hpp"
 #include "store/base64.hpp"
 #include "store/envelope.hpp"
 #include "store/sealed_payload.hpp"
 #include "store/server_list_link.hpp"
-#include "testing/engine_test_bed.hpp"
 
 namespace zorv::engine {
 namespace {
 
-using test_support::kNowMs;
+using testing::kNowMs;
 
 constexpr std::string_view kLink = "https://lists.example/sub";
 // The first 16 hex digits of SHA-256("https://lists.example/sub").
@@ -27,7 +27,7 @@ store::ParsedServerList fetched(int first, int last) {
   store::ParsedServerList list;
   list.title = "My list";
   list.skipped = 1;
-  for (int n = first; n <= last; ++n) list.entries.push_back(*importer::import_config(test_support::trojan_link(n)));
+  for (int n = first; n <= last; ++n) list.entries.push_back(*importer::import_config(testing::trojan_link(n)));
   return list;
 }
 
@@ -66,7 +66,7 @@ TEST_F(ServerListChangesTest, NewListIsSealedStoredAndItsFirstEntrySelected) {
   const Result<std::string> first = store_fetched_server_list(*engine, kLink, fetched(1, 3));
   ASSERT_TRUE(first) << code_of(first);
 
-  const store::StoreData data = test_support::saved_store(*engine);
+  const store::StoreData data = testing::saved_store(*engine);
   ASSERT_EQ(data.server_lists.size(), 1u);
   const store::ServerList& list = data.server_lists[0];
   EXPECT_EQ(list.id, kLinkId);
@@ -80,7 +80,7 @@ TEST_F(ServerListChangesTest, NewListIsSealedStoredAndItsFirstEntrySelected) {
   EXPECT_EQ(data.selection, store::Selection::imported(*first));
 
   // Only sealed, and only under this list's identity.
-  EXPECT_EQ(test_support::saved_store_text(*engine).find("lists.example"), std::string::npos);
+  EXPECT_EQ(testing::saved_store_text(*engine).find("lists.example"), std::string::npos);
   const auto envelope = store::decode_base64_strict(list.sealed_url);
   ASSERT_TRUE(envelope);
   const auto opened = store::open_envelope(engine->vault_key(), *envelope,
@@ -125,7 +125,7 @@ TEST_F(ServerListChangesTest, EmptyFetchChangesNothing) {
 }
 
 TEST_F(ServerListChangesTest, FailedSaveKeepsTheListInMemory) {
-  test_support::block_store_saves(*engine);
+  testing::block_store_saves(*engine);
   EXPECT_EQ(code_of(store_fetched_server_list(*engine, kLink, fetched(1, 2))), "STORE_FAILED");
   const store::StoreData data = stored();
   EXPECT_EQ(data.server_lists.size(), 1u);
@@ -143,7 +143,7 @@ TEST_F(ServerListChangesTest, DeleteRemovesTheListAndItsRecords) {
   EXPECT_TRUE(is_config_of_list(*engine, *first, kLinkId));
   EXPECT_FALSE(is_config_of_list(*engine, *first, other_id));
   ASSERT_TRUE(delete_server_list(*engine, kLinkId));
-  store::StoreData data = test_support::saved_store(*engine);
+  store::StoreData data = testing::saved_store(*engine);
   ASSERT_EQ(data.server_lists.size(), 1u);
   EXPECT_EQ(data.server_lists[0].id, other_id);
   ASSERT_EQ(data.records.size(), 1u);
@@ -160,7 +160,7 @@ TEST_F(ServerListChangesTest, DeleteRemovesTheListAndItsRecords) {
 
 TEST_F(ServerListChangesTest, DeleteReportsAFailedSave) {
   ASSERT_TRUE(store_fetched_server_list(*engine, kLink, fetched(1, 1)));
-  test_support::block_store_saves(*engine);
+  testing::block_store_saves(*engine);
   const Result<void> deleted = delete_server_list(*engine, kLinkId);
   ASSERT_FALSE(deleted);
   EXPECT_EQ(deleted.error().code, ConfigChangeCode::kStoreFailed);

@@ -5,17 +5,18 @@
 #include <future>
 
 #include "engine/connect/connect_selection.hpp"
+#include "engine/connect/connect_test_support.hpp"
 #include "engine/connect/disconnect.hpp"
-#include "engine/connect/test_support.hpp"
 #include "engine/engine.hpp"
 #include "engine/refresh/catalog_sync.hpp"
+#include "testing/wait_until.hpp"
 
 namespace zorv::engine {
 namespace {
 
 using helper_protocol::HelperErrorCode;
 using nlohmann::json;
-using namespace test_support;
+using namespace testing;
 
 // Managed configurations c1.. of loc-1, each with its own server address to tell the starts apart.
 void store_configs(store::StoreData& data, const store::VaultKey& key, int count, bool one_protocol = true) {
@@ -195,9 +196,10 @@ TEST(ConnectLocation, FailureLateInTheWalkStopsIt) {
   ConnectBed s;
   auto engine = s.engine_with([](store::StoreData& data, const store::VaultKey& key) { store_configs(data, key, 2); });
   s.bed.helper().script([&](std::string_view line) {
-    if (json::parse(line).at("cmd") != "start") return testing::HelperReply::of(helper_protocol::build_ok_reply({}));
+    if (json::parse(line).at("cmd") != "start")
+      return zorv::testing::HelperReply::of(helper_protocol::build_ok_reply({}));
     s.bed.clock().set_ms(s.bed.clock().now_ms() + 120'001);
-    return testing::HelperReply::of(helper_protocol::build_error_reply(HelperErrorCode::kTunnelFailed, "slow"));
+    return zorv::testing::HelperReply::of(helper_protocol::build_error_reply(HelperErrorCode::kTunnelFailed, "slow"));
   });
 
   connect(s, *engine);
@@ -219,17 +221,18 @@ TEST(ConnectLocation, ADisconnectDuringTheLastAttemptLeavesNoStreakOrPrompt) {
   std::promise<void> disconnect_waits;
   s.bed.helper().script([&](std::string_view line) {
     const std::string command = json::parse(line).at("cmd");
-    if (command != "start") return testing::HelperReply::of(helper_protocol::build_ok_reply({}));
+    if (command != "start") return zorv::testing::HelperReply::of(helper_protocol::build_ok_reply({}));
     start_arrived.set_value();
     disconnect_waits.get_future().wait();
     s.bed.clock().set_ms(s.bed.clock().now_ms() + 120'001);
-    return testing::HelperReply::of(helper_protocol::build_error_reply(HelperErrorCode::kTunnelFailed, "slow"));
+    return zorv::testing::HelperReply::of(helper_protocol::build_error_reply(HelperErrorCode::kTunnelFailed, "slow"));
   });
 
   auto connecting = std::async(std::launch::async, [&] { connect(s, *engine); });
   start_arrived.get_future().wait();
   auto disconnecting = std::async(std::launch::async, [&] { s.bed.run(disconnect_tunnel(*engine)); });
-  ASSERT_TRUE(eventually([&] { return engine->connect_lock().waiter_count() == 1; }));
+  ASSERT_TRUE(
+      zorv::testing::wait_until([&] { return engine->connect_lock().waiter_count() == 1; }, std::chrono::seconds{10}));
   disconnect_waits.set_value();
   connecting.get();
   disconnecting.get();

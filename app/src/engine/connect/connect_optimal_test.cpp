@@ -2,20 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/connect/connect_test_support.hpp"
 #include "engine/connect/site_probes.hpp"
-#include "engine/connect/test_support.hpp"
 #include "engine/engine.hpp"
+#include "engine/testing/engine_test_bed.hpp"
 #include "server_lists/list_test_links.hpp"
 #include "server_lists/parse_server_list.hpp"
 #include "store/imported_records.hpp"
 #include "store/server_list_link.hpp"
-#include "testing/engine_test_bed.hpp"
+#include "testing/wait_until.hpp"
 
 namespace zorv::engine {
 namespace {
 
-using testing::FakeReply;
-using namespace test_support;
+using zorv::testing::FakeReply;
+using namespace testing;
 
 constexpr std::string_view kListId = "list:00000000000000bb";
 
@@ -29,7 +30,7 @@ void store_list(Engine& engine, int links, bool zorv, std::int64_t now) {
     list.zorv = zorv;
     list.fetched_at = now;
     state.data.server_lists.push_back(list);
-    api::TextReply reply{200, {}, server_lists::test_links::vless_lines(links), false};
+    api::TextReply reply{200, {}, server_lists::testing::vless_lines(links), false};
     ASSERT_TRUE(store::build_imported_records(state.data, engine.vault_key(), kListId,
                                               *server_lists::parse_server_list(reply), now));
   });
@@ -45,8 +46,8 @@ std::size_t count_starts(testing::EngineTestBed& bed) {
 
 TEST(ConnectOptimal, NothingRankedRefreshesTheListsOnceThenFails) {
   testing::EngineTestBed bed;
-  testing::FakeService& lists = bed.service("lists.zorv.test");
-  lists.on("GET", "/sub", FakeReply::with(200, server_lists::test_links::vless_lines(2)));
+  zorv::testing::FakeService& lists = bed.service("lists.zorv.test");
+  lists.on("GET", "/sub", FakeReply::with(200, server_lists::testing::vless_lines(2)));
   auto engine = bed.make_engine();
   store_list(*engine, 2, false, bed.clock().now_ms());
   const std::uint64_t generation = engine->raise_connect_generation();
@@ -78,8 +79,8 @@ TEST(ConnectOptimal, NoSecondAttemptAfterTheBudget) {
   // The daemon refuses the start, and the refusal arrives 31 s into the walk.
   bed.helper().script([&bed](std::string_view line) {
     if (line.find("\"start\"") != std::string_view::npos) bed.clock().set_ms(bed.clock().now_ms() + 31'000);
-    return testing::HelperReply::of(helper_protocol::build_error_reply(helper_protocol::HelperErrorCode::kTunnelFailed,
-                                                                       "sing-box would not start"));
+    return zorv::testing::HelperReply::of(helper_protocol::build_error_reply(
+        helper_protocol::HelperErrorCode::kTunnelFailed, "sing-box would not start"));
   });
   const std::uint64_t generation = engine->raise_connect_generation();
   bed.run(connect_optimal(*engine, OptimalWalk{.generation = generation}));
@@ -118,7 +119,9 @@ TEST(ConnectOptimal, ASuccessSelectsTheConfigurationAndMarksItsNode) {
   ASSERT_TRUE(o.bed.clock().wait_for_sleepers(1));
   o.bed.clock().advance_ms(std::chrono::milliseconds(kSiteProbeDelay).count());
   const std::string mark = site_mark_key(profile_id(*o.engine), view.name.value_or("?"));
-  ASSERT_TRUE(eventually([&] { return held_store(*o.engine).site_marks.contains(mark); })) << mark;
+  ASSERT_TRUE(zorv::testing::wait_until([&] { return held_store(*o.engine).site_marks.contains(mark); },
+                                        std::chrono::seconds{10}))
+      << mark;
   EXPECT_EQ(held_store(*o.engine).site_marks.at(mark).opened_at, o.bed.clock().now_ms());
 }
 

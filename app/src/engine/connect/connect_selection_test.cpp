@@ -5,16 +5,17 @@
 #include <future>
 #include <utility>
 
+#include "engine/connect/connect_test_support.hpp"
 #include "engine/connect/disconnect.hpp"
-#include "engine/connect/test_support.hpp"
 #include "engine/engine.hpp"
+#include "testing/wait_until.hpp"
 
 namespace zorv::engine {
 namespace {
 
 using helper_protocol::HelperState;
 using nlohmann::json;
-using namespace test_support;
+using namespace testing;
 
 // An imported selection of a stored configuration of the user's own.
 void select_own_config(store::StoreData& data, const store::VaultKey& key) {
@@ -165,7 +166,7 @@ TEST(ConnectSelection, ADisconnectDuringTheStatusCheckWins) {
     data.active_session =
         store::ActiveSession{.session_id = "s-old", .attempt_id = "old-attempt", .config_id = "c1", .connected_at = 1};
   });
-  s.service.on("POST", "/vpn/session-results", testing::FakeReply::with(200));
+  s.service.on("POST", "/vpn/session-results", zorv::testing::FakeReply::with(200));
   // The daemon answers the connect's status only once the user's disconnect waits for the lock.
   std::promise<void> status_arrived;
   std::promise<void> disconnect_waits;
@@ -178,13 +179,14 @@ TEST(ConnectSelection, ADisconnectDuringTheStatusCheckWins) {
     }
     helper_protocol::HelperStatus status;
     if (command == "start") status.state = HelperState::kRunning;
-    return testing::HelperReply::of(helper_protocol::build_ok_reply(status));
+    return zorv::testing::HelperReply::of(helper_protocol::build_ok_reply(status));
   });
 
   auto connecting = std::async(std::launch::async, [&] { connect(s, *engine); });
   status_arrived.get_future().wait();
   auto disconnecting = std::async(std::launch::async, [&] { s.bed.run(disconnect_tunnel(*engine)); });
-  ASSERT_TRUE(eventually([&] { return engine->connect_lock().waiter_count() == 1; }));
+  ASSERT_TRUE(
+      zorv::testing::wait_until([&] { return engine->connect_lock().waiter_count() == 1; }, std::chrono::seconds{10}));
   disconnect_waits.set_value();
   connecting.get();
   disconnecting.get();
@@ -192,7 +194,8 @@ TEST(ConnectSelection, ADisconnectDuringTheStatusCheckWins) {
   EXPECT_EQ(commands_sent(s.bed.helper()), (std::vector<std::string>{"status", "stop"})) << "no tunnel started";
   EXPECT_EQ(view_of(*engine), ConnectionView{});
   EXPECT_FALSE(held_store(*engine).active_session);
-  ASSERT_TRUE(eventually([&] { return !s.requests_to("/vpn/session-results").empty(); }));
+  ASSERT_TRUE(zorv::testing::wait_until([&] { return !s.requests_to("/vpn/session-results").empty(); },
+                                        std::chrono::seconds{10}));
   const std::vector<nlohmann::json> results = s.bodies_sent_to("/vpn/session-results");
   ASSERT_EQ(results.size(), 1u);
   EXPECT_EQ(results[0].at("disconnectReason"), "USER_DISCONNECT");

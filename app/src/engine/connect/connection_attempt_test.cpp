@@ -6,16 +6,17 @@
 #include <regex>
 
 #include "engine/connect/connect_selection.hpp"
-#include "engine/connect/test_support.hpp"
+#include "engine/connect/connect_test_support.hpp"
 #include "engine/engine.hpp"
+#include "testing/wait_until.hpp"
 
 namespace zorv::engine {
 namespace {
 
 using helper_protocol::HelperErrorCode;
 using nlohmann::json;
-using testing::FakeReply;
-using namespace test_support;
+using zorv::testing::FakeReply;
+using namespace testing;
 
 constexpr std::string_view kAttempts = "/client/attempts";
 
@@ -74,7 +75,7 @@ TEST(ConnectionAttempt, ImportedSelectionConnectsBooksAndReports) {
   EXPECT_EQ(data.records.at(0).last_used_at, now);
   EXPECT_FALSE(engine->with_traffic_check([](const TrafficCheck& c) { return c.armed; }));
 
-  ASSERT_TRUE(eventually([&] { return !uploaded_reports(s).empty(); }));
+  ASSERT_TRUE(zorv::testing::wait_until([&] { return !uploaded_reports(s).empty(); }, std::chrono::seconds{10}));
   const json report = uploaded_reports(s).at(0);
   EXPECT_EQ(report.at("result"), "ok");
   EXPECT_EQ(report.at("phase"), "done");
@@ -127,8 +128,8 @@ TEST(ConnectionAttempt, RefusedStartIsBookedByItsCode) {
       s.bed.helper().refuse_starts(std::pair{*c.code, c.message});
     } else {
       s.bed.helper().script([](std::string_view) {
-        return testing::HelperReply{.line = R"({"ok":false})"
-                                            "\n"};
+        return zorv::testing::HelperReply{.line = R"({"ok":false})"
+                                                  "\n"};
       });
     }
     auto engine = s.engine_with([&](store::StoreData& data, const store::VaultKey& key) {

@@ -5,16 +5,17 @@
 #include <future>
 
 #include "engine/connect/connect_selection.hpp"
-#include "engine/connect/test_support.hpp"
+#include "engine/connect/connect_test_support.hpp"
 #include "engine/engine.hpp"
+#include "testing/wait_until.hpp"
 
 namespace zorv::engine {
 namespace {
 
 using helper_protocol::HelperState;
 using nlohmann::json;
-using testing::FakeReply;
-using namespace test_support;
+using zorv::testing::FakeReply;
+using namespace testing;
 
 constexpr std::string_view kSessionResults = "/vpn/session-results";
 
@@ -41,7 +42,8 @@ TEST(Disconnect, ConnectedTunnelStopsAndItsSessionIsDelivered) {
   EXPECT_EQ(s.bed.helper().status().state, HelperState::kIdle);
   EXPECT_EQ(engine->reconnect_generation(), reconnects + 1);
   EXPECT_FALSE(held_store(*engine).active_session);
-  ASSERT_TRUE(eventually([&] { return !s.requests_to(kSessionResults).empty(); }));
+  ASSERT_TRUE(
+      zorv::testing::wait_until([&] { return !s.requests_to(kSessionResults).empty(); }, std::chrono::seconds{10}));
   EXPECT_EQ(json::parse(s.requests_to(kSessionResults)[0].body).at("disconnectReason"), "USER_DISCONNECT");
 }
 
@@ -100,7 +102,7 @@ TEST(Disconnect, StopTheDaemonRefusesIsNoDisconnect) {
       data.records.push_back(managed_record(key, "c1", "loc-1"));
       data.active_session = store::ActiveSession{.session_id = "s", .attempt_id = "a", .config_id = "c1"};
     });
-    s.bed.helper().script([&](std::string_view) { return testing::HelperReply::of(c.reply); });
+    s.bed.helper().script([&](std::string_view) { return zorv::testing::HelperReply::of(c.reply); });
 
     s.bed.run(disconnect_tunnel(*engine));
 
@@ -122,7 +124,8 @@ TEST(Disconnect, DuringASlowStartTheConnectGivesUpAfterTheReply) {
 
   auto connecting =
       std::async(std::launch::async, [&] { s.bed.run(connect_selection(*engine, ConnectTrigger::kUserTap, false)); });
-  ASSERT_TRUE(eventually([&] { return !start_requests(s.bed.helper()).empty(); }));
+  ASSERT_TRUE(
+      zorv::testing::wait_until([&] { return !start_requests(s.bed.helper()).empty(); }, std::chrono::seconds{10}));
   s.bed.run(disconnect_tunnel(*engine));
   connecting.get();
 

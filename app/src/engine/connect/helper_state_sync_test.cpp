@@ -4,15 +4,16 @@
 
 #include <future>
 
-#include "engine/connect/test_support.hpp"
+#include "engine/connect/connect_test_support.hpp"
 #include "engine/engine.hpp"
+#include "testing/wait_until.hpp"
 
 namespace zorv::engine {
 namespace {
 
 using helper_protocol::HelperState;
 using nlohmann::json;
-using namespace test_support;
+using namespace testing;
 
 constexpr std::int64_t kConnectedAt = 1'699'999'000'000;
 
@@ -86,8 +87,9 @@ TEST(HelperStateSync, TheTrafficCheckIsResetBeforeTheViewSaysConnected) {
   engine->with_traffic_check([&](TrafficCheck& check) {
     check = TrafficCheck{.last_bytes = 7, .failed_rounds = 1};
     syncing = std::async(std::launch::async, [&] { s.bed.run(sync_helper_state(*engine)); });
-    ASSERT_TRUE(eventually([&] { return s.bed.helper().request_lines().size() == 2; }));
-    EXPECT_FALSE(eventually(is_connected, std::chrono::milliseconds{300}));
+    ASSERT_TRUE(zorv::testing::wait_until([&] { return s.bed.helper().request_lines().size() == 2; },
+                                          std::chrono::seconds{10}));
+    EXPECT_FALSE(zorv::testing::wait_until(is_connected, std::chrono::milliseconds{300}));
   });
   syncing.get();
 
@@ -149,7 +151,7 @@ TEST(HelperStateSync, ConnectOrDisconnectMeanwhileWins) {
   // The user disconnects while the daemon answers.
   s.bed.helper().script([&](std::string_view) {
     engine->raise_connect_generation();
-    return testing::HelperReply::of(helper_protocol::build_ok_reply(running));
+    return zorv::testing::HelperReply::of(helper_protocol::build_ok_reply(running));
   });
 
   s.bed.run(sync_helper_state(*engine));

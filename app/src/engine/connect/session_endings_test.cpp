@@ -13,7 +13,7 @@ namespace {
 
 using attempts::DisconnectReason;
 using attempts::FailureReason;
-using namespace test_support;
+using namespace testing;
 
 constexpr std::string_view kProfile = "net-1";
 

@@ -7,13 +7,13 @@
 
 #include "engine/engine.hpp"
 #include "engine/network_link.hpp"
-#include "testing/engine_test_bed.hpp"
+#include "engine/testing/engine_test_bed.hpp"
 
 namespace zorv::engine {
 namespace {
 
 using testing::EngineTestBed;
-using testing::FakeReply;
+using zorv::testing::FakeReply;
 
 constexpr std::int64_t kT0 = 1'700'000'000'000;
 constexpr std::int64_t kMinute = 60'000;

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/engine_test_bed.hpp"
+#include "engine/testing/engine_test_bed.hpp"
 
 namespace zorv::engine {
 namespace {

@@ -5,14 +5,14 @@
 #include <chrono>
 #include <string>
 
-#include "testing/engine_test_bed.hpp"
+#include "engine/testing/engine_test_bed.hpp"
 
 namespace zorv::engine {
 namespace {
 
 using namespace std::chrono_literals;
 using testing::EngineTestBed;
-using testing::FakeReply;
+using zorv::testing::FakeReply;
 
 TEST(TrafficProbeList, FixedNamesPathsAndRanges) {
   const auto base = base_traffic_probes();

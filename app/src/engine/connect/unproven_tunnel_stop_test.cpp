@@ -5,16 +5,17 @@
 #include <future>
 #include <tuple>
 
-#include "engine/connect/test_support.hpp"
+#include "engine/connect/connect_test_support.hpp"
 #include "engine/engine.hpp"
+#include "testing/wait_until.hpp"
 
 namespace zorv::engine {
 namespace {
 
 using helper_protocol::HelperErrorCode;
 using helper_protocol::HelperState;
-using testing::FakeReply;
-using namespace test_support;
+using zorv::testing::FakeReply;
+using namespace testing;
 
 // How far the connect got when the window closes.
 enum class UnprovenStage { kProbing, kConnected, kNoTraffic, kStartRefused };
@@ -65,7 +66,8 @@ TEST(UnprovenTunnelStop, AClosingWindowStopsOnlyTheTunnelOfAnAttemptStillProving
           s.bed.service(host).on("GET", path, slow);
         }
         connecting = std::async(std::launch::async, [&] { connect(s, *engine); });
-        ASSERT_TRUE(eventually([&] { return !start_requests(s.bed.helper()).empty(); }));
+        ASSERT_TRUE(zorv::testing::wait_until([&] { return !start_requests(s.bed.helper()).empty(); },
+                                              std::chrono::seconds{10}));
         break;
       case UnprovenStage::kConnected:
         connect(s, *engine);
@@ -109,11 +111,11 @@ TEST(UnprovenTunnelStop, ASilentDaemonDoesNotHoldTheClose) {
   auto engine = s.engine_with([](store::StoreData&, const store::VaultKey&) {});
   engine->set_unproven_tunnel("attempt-1");
   s.bed.helper().script([](std::string_view) {
-    return testing::HelperReply{.line = std::nullopt,
-                                .delay = std::chrono::milliseconds{0},
-                                .hold_open = true,
-                                .piece_bytes = 0,
-                                .piece_gap = std::chrono::milliseconds{0}};
+    return zorv::testing::HelperReply{.line = std::nullopt,
+                                      .delay = std::chrono::milliseconds{0},
+                                      .hold_open = true,
+                                      .piece_bytes = 0,
+                                      .piece_gap = std::chrono::milliseconds{0}};
   });
   auto sent = std::async(std::launch::async, [&] {
     return stop_unproven_tunnel(*engine,

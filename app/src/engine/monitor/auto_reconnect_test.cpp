@@ -8,16 +8,16 @@
 #include <utility>
 
 #include "engine/connect/connect_selection.hpp"
+#include "engine/connect/connect_test_support.hpp"
 #include "engine/connect/disconnect.hpp"
-#include "engine/connect/test_support.hpp"
-#include "engine/monitor/test_support.hpp"
+#include "engine/monitor/monitor_test_support.hpp"
 #include "testing/wait_until.hpp"
 
 namespace zorv::engine {
 namespace {
 
 using namespace std::chrono_literals;
-using namespace test_support;
+using namespace testing;
 
 // In the bed's temp root there is no default route: every connect fails at once with NO_INTERNET,
 // which leaves the view failed, as after a tunnel death.
@@ -32,7 +32,7 @@ struct ReconnectBed {
 
   // Waits until the task sleeps again after `count` connects, or has ended.
   void settle(std::size_t count) {
-    (void)testing::wait_until([&] { return connects().size() >= count; }, 2s, 1ms);
+    (void)zorv::testing::wait_until([&] { return connects().size() >= count; }, 2s, 1ms);
     (void)bed.clock().wait_for_sleepers(1, 300ms);
   }
 
@@ -125,7 +125,7 @@ TEST(AutoReconnect, EachDelayCountsFromTheEndOfTheConnectAndASuccessEndsIt) {
     s.bed.clock().advance_ms(delay_ms - 1);
     EXPECT_EQ(connects().size(), n - 1);
     s.bed.clock().advance_ms(1);
-    ASSERT_TRUE(eventually([&] { return connects().size() == n; }));
+    ASSERT_TRUE(zorv::testing::wait_until([&] { return connects().size() == n; }, 10s));
   };
   s.bed.helper().kill_tunnel();
   const std::int64_t t0 = s.bed.clock().now_ms();
@@ -137,11 +137,13 @@ TEST(AutoReconnect, EachDelayCountsFromTheEndOfTheConnectAndASuccessEndsIt) {
   next_connect(5'000, 2);
   ASSERT_TRUE(s.bed.clock().wait_for_sleepers(1));
   s.bed.clock().advance_ms(1'000);  // the second at t0 + 9000
-  ASSERT_TRUE(eventually([&] { return engine->read_connection_status() == ConnectionStatus::kFailed; }));
+  ASSERT_TRUE(
+      zorv::testing::wait_until([&] { return engine->read_connection_status() == ConnectionStatus::kFailed; }, 10s));
   set_probes(200);
   next_connect(15'000, 3);  // passes in its first round
 
-  ASSERT_TRUE(eventually([&] { return engine->read_connection_status() == ConnectionStatus::kConnected; }));
+  ASSERT_TRUE(
+      zorv::testing::wait_until([&] { return engine->read_connection_status() == ConnectionStatus::kConnected; }, 10s));
   EXPECT_EQ(connects(), (std::vector<std::int64_t>{t0 + 2'000, t0 + 8'000, t0 + 24'000}));
   EXPECT_EQ(view_of(*engine).config_id, "list:1:a");
   EXPECT_FALSE(s.bed.clock().wait_for_sleepers(1, 300ms)) << "the task ends with the successful connect";
@@ -172,13 +174,13 @@ TEST(NoTrafficSwitch, ADisconnectDuringItsStopCancelsTheNewConnect) {
     }
     helper_protocol::HelperStatus status;
     if (command == "start") status.state = helper_protocol::HelperState::kRunning;
-    return testing::HelperReply::of(helper_protocol::build_ok_reply(status));
+    return zorv::testing::HelperReply::of(helper_protocol::build_ok_reply(status));
   });
 
   auto switching = std::async(std::launch::async, [&] { s.bed.run(switch_on_no_traffic(engine, "list:1:dead")); });
   stop_arrived.get_future().wait();
   auto disconnecting = std::async(std::launch::async, [&] { s.bed.run(disconnect_tunnel(*engine)); });
-  ASSERT_TRUE(eventually([&] { return engine->connect_lock().waiter_count() == 1; }));
+  ASSERT_TRUE(zorv::testing::wait_until([&] { return engine->connect_lock().waiter_count() == 1; }, 10s));
   disconnect_waits.set_value();
   switching.get();
   disconnecting.get();

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/monitor/test_support.hpp"
+#include "engine/monitor/monitor_test_support.hpp"
 #include "engine/service_test_support.hpp"
 #include "testing/wait_until.hpp"
 
@@ -13,8 +13,8 @@ namespace zorv::engine {
 namespace {
 
 using namespace std::chrono_literals;
-using namespace test_support;
-using testing::HelperReply;
+using namespace testing;
+using zorv::testing::HelperReply;
 
 ConnectionView failed_view(std::string code, std::string message) {
   ConnectionView view;
@@ -113,7 +113,7 @@ TEST(MonitorTick, CatalogueSyncOnTickOneOnlyWhenStale) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ServiceBed services;
-    services.service.on("POST", "/auth/device", testing::FakeReply::with(500));
+    services.service.on("POST", "/auth/device", zorv::testing::FakeReply::with(500));
     store::StoreData data;
     if (c.synced_ago_ms) data.catalog_synced_at = services.bed.clock().now_ms() - *c.synced_ago_ms;
     auto engine = services.bed.make_engine(data);
@@ -132,8 +132,8 @@ namespace {
 // connect, then the switch (which stops the dead tunnel first).
 TEST(MonitorTrafficCheck, TwoFailedRoundsSwitch) {
   testing::EngineTestBed bed;
-  bed.service("www.gstatic.com").on("GET", "/generate_204", testing::FakeReply::with(200));
-  bed.service("www.cloudflare.com").on("GET", "/cdn-cgi/trace", testing::FakeReply::with(500));
+  bed.service("www.gstatic.com").on("GET", "/generate_204", zorv::testing::FakeReply::with(200));
+  bed.service("www.cloudflare.com").on("GET", "/cdn-cgi/trace", zorv::testing::FakeReply::with(500));
   auto engine = bed.make_engine();
   start_fake_tunnel(bed, *engine);
   const std::int64_t t0 = bed.clock().now_ms();
@@ -158,7 +158,8 @@ TEST(MonitorTrafficCheck, TwoFailedRoundsSwitch) {
   EXPECT_EQ(bed.service("www.cloudflare.com").request_count(), 2u);
 
   // The switch finds no list behind the configuration: the tunnel is stopped and the view fails.
-  (void)testing::wait_until([&] { return engine->read_connection_status() != ConnectionStatus::kConnecting; }, 5s);
+  (void)zorv::testing::wait_until([&] { return engine->read_connection_status() != ConnectionStatus::kConnecting; },
+                                  5s);
   const ConnectionView view = engine->with_view([](const ConnectionView& v) { return v; });
   EXPECT_EQ(view.error_code, "NO_TRAFFIC");
   EXPECT_EQ(view.error, "the server does not pass traffic");

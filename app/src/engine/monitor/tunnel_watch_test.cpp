@@ -5,15 +5,16 @@
 #include <future>
 
 #include "engine/connect/connect_selection.hpp"
-#include "engine/connect/test_support.hpp"
+#include "engine/connect/connect_test_support.hpp"
 #include "engine/monitor/auto_reconnect.hpp"
-#include "engine/monitor/test_support.hpp"
+#include "engine/monitor/monitor_test_support.hpp"
+#include "testing/wait_until.hpp"
 
 namespace zorv::engine {
 namespace {
 
 using namespace std::chrono_literals;
-using namespace test_support;
+using namespace testing;
 
 // The user's own configuration u1, and a list entry of list:1 (the service's own list or not).
 void store_own_and_list_configs(store::StoreData& data, const store::VaultKey& key, bool service_list) {
@@ -24,7 +25,7 @@ void store_own_and_list_configs(store::StoreData& data, const store::VaultKey& k
   data.server_lists.push_back(server_list("list:1", service_list));
 }
 
-std::string running_session(testing::FakeHelper& helper) { return helper.status().session.value_or(""); }
+std::string running_session(zorv::testing::FakeHelper& helper) { return helper.status().session.value_or(""); }
 
 TEST(DeadTunnel, AConnectThatWonTheLockKeepsItsNewTunnel) {
   ConnectBed s;
@@ -42,9 +43,9 @@ TEST(DeadTunnel, AConnectThatWonTheLockKeepsItsNewTunnel) {
   ASSERT_TRUE(held);
   auto connecting =
       std::async(std::launch::async, [&] { s.bed.run(connect_selection(*engine, ConnectTrigger::kUserTap, false)); });
-  ASSERT_TRUE(eventually([&] { return engine->connect_lock().waiter_count() == 1; }));
+  ASSERT_TRUE(zorv::testing::wait_until([&] { return engine->connect_lock().waiter_count() == 1; }, 10s));
   auto ticking = std::async(std::launch::async, [&] { tick(s.bed, *engine, 3); });
-  ASSERT_TRUE(eventually([&] { return engine->connect_lock().waiter_count() == 2; }));
+  ASSERT_TRUE(zorv::testing::wait_until([&] { return engine->connect_lock().waiter_count() == 2; }, 10s));
   held.reset();
   connecting.get();
   ticking.get();

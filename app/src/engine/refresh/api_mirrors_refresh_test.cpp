@@ -4,16 +4,16 @@
 
 #include "api/api_test_support.hpp"
 #include "engine/engine.hpp"
-#include "testing/engine_test_bed.hpp"
+#include "engine/testing/engine_test_bed.hpp"
 
 namespace zorv::engine {
 namespace {
 
-using api::test_support::kPrimary;
-using api::test_support::kPrimaryHost;
-using api::test_support::kSecondary;
-using api::test_support::kSecondaryHost;
-using testing::FakeReply;
+using api::testing::kPrimary;
+using api::testing::kPrimaryHost;
+using api::testing::kSecondary;
+using api::testing::kSecondaryHost;
+using zorv::testing::FakeReply;
 
 constexpr std::int64_t kMirrorsStart = 1'700'000'000'000;
 
@@ -26,8 +26,8 @@ std::string origins_body(int count) {
 
 TEST(ApiMirrorsRefresh, NineOriginsAreRefusedAndTheNextOriginAsked) {
   testing::EngineTestBed bed;
-  testing::FakeService& primary = bed.service(kPrimaryHost);
-  testing::FakeService& secondary = bed.service(kSecondaryHost);
+  zorv::testing::FakeService& primary = bed.service(kPrimaryHost);
+  zorv::testing::FakeService& secondary = bed.service(kSecondaryHost);
   primary.on("GET", "/client/api-mirrors", FakeReply::with(200, origins_body(9)));
   secondary.on("GET", "/client/api-mirrors",
                FakeReply::with(200, R"({"schemaVersion":1,"origins":["https://m2.zorv.test/"]})"));
@@ -36,7 +36,7 @@ TEST(ApiMirrorsRefresh, NineOriginsAreRefusedAndTheNextOriginAsked) {
   bed.run(refresh_api_mirrors(*engine));
   ASSERT_EQ(primary.request_count(), 1u);
   ASSERT_EQ(secondary.request_count(), 1u);
-  const testing::RecordedRequest asked = primary.requests()[0];
+  const zorv::testing::RecordedRequest asked = primary.requests()[0];
   EXPECT_FALSE(asked.header("x-device-id").has_value());  // sent directly, none of the API's headers
   EXPECT_FALSE(asked.header("X-Client-Platform").has_value());
   EXPECT_FALSE(asked.header("authorization").has_value());
@@ -50,7 +50,7 @@ TEST(ApiMirrorsRefresh, NineOriginsAreRefusedAndTheNextOriginAsked) {
 
 TEST(ApiMirrorsRefresh, AtMostEverySixHoursAndNothingChangesWhenAllFail) {
   testing::EngineTestBed bed;
-  testing::FakeService& primary = bed.service(kPrimaryHost);
+  zorv::testing::FakeService& primary = bed.service(kPrimaryHost);
   bed.refuse(kSecondaryHost);
   primary.on("GET", "/client/api-mirrors", FakeReply::with(503, origins_body(1)));
   store::StoreData data;

@@ -20,7 +20,7 @@ store::VaultKey key() {
 }
 
 json item(std::string_view id, std::uint32_t revision, std::string_view node = "1042") {
-  return test_support::catalog_item(id, revision, node);
+  return testing::catalog_item(id, revision, node);
 }
 
 ConfigRecord stored(std::string_view id, std::uint32_t revision) {

@@ -15,13 +15,13 @@
 namespace zorv::engine {
 namespace {
 
-using api::test_support::kSecondary;
-using api::test_support::kSecondaryHost;
+using api::testing::kSecondary;
+using api::testing::kSecondaryHost;
 using nlohmann::json;
-using test_support::catalog_item;
-using test_support::catalog_reply;
-using test_support::kDeviceToken;
-using testing::FakeReply;
+using testing::catalog_item;
+using testing::catalog_reply;
+using testing::kDeviceToken;
+using zorv::testing::FakeReply;
 
 constexpr std::int64_t kSyncStart = 1'700'000'000'000;
 constexpr std::string_view kBootstrap = "/api/v2/configs/bootstrap";
@@ -34,14 +34,14 @@ store::StoreData quiet_store() {
   return data;
 }
 
-struct SyncBed : test_support::ServiceBed {
+struct SyncBed : testing::ServiceBed {
   std::shared_ptr<Engine> engine;
 
   // With `both_origins` the secondary origin answers too (the base refuses it).
   explicit SyncBed(store::StoreData data = quiet_store(), bool both_origins = false) {
     if (both_origins) bed.service(kSecondaryHost);
     engine = bed.make_engine(std::move(data));
-    test_support::put_token(*engine, kDeviceTokenName, kDeviceToken);
+    testing::put_token(*engine, kDeviceTokenName, kDeviceToken);
     service.on("GET", "/auth/session", FakeReply::with(200, "{}"));
     service.on("POST", "/auth/device", FakeReply::with(200, R"({"ok":true,"token":")" + kFreshToken + R"("})"));
   }
@@ -54,7 +54,7 @@ struct SyncBed : test_support::ServiceBed {
   }
   // Waits (in real time) until `target` has been asked `n` times: the post-sync task runs alone.
   bool wait_for(std::string_view target, std::size_t n = 1) const {
-    return testing::wait_until([&] { return requests_to(target).size() >= n; }, std::chrono::seconds{5});
+    return zorv::testing::wait_until([&] { return requests_to(target).size() >= n; }, std::chrono::seconds{5});
   }
 };
 
@@ -63,8 +63,8 @@ std::string code_of(const CatalogSyncResult& result) { return result ? "OK" : re
 TEST(CatalogSync, A401DropsTheDeviceTokenAndLogsInOnceMore) {
   SyncBed s;
   s.service.on("POST", std::string(kBootstrap),
-               testing::reply_sequence({FakeReply::with(401, R"({"reason":"TOKEN_EXPIRED"})"),
-                                        FakeReply::with(200, catalog_reply(json::array()).dump())}));
+               zorv::testing::reply_sequence({FakeReply::with(401, R"({"reason":"TOKEN_EXPIRED"})"),
+                                              FakeReply::with(200, catalog_reply(json::array()).dump())}));
   EXPECT_EQ(code_of(s.sync()), "OK");
   const std::vector<std::string> targets = s.targets();
   ASSERT_GE(targets.size(), 4u);
@@ -75,7 +75,7 @@ TEST(CatalogSync, A401DropsTheDeviceTokenAndLogsInOnceMore) {
   EXPECT_EQ(bootstraps[0].header("authorization"), "Bearer " + std::string(kDeviceToken));
   EXPECT_EQ(bootstraps[1].header("authorization"), "Bearer " + kFreshToken);
   EXPECT_EQ(bootstraps[1].body, "");
-  EXPECT_EQ(test_support::stored_token(*s.engine, kDeviceTokenName), kFreshToken);
+  EXPECT_EQ(testing::stored_token(*s.engine, kDeviceTokenName), kFreshToken);
 }
 
 TEST(CatalogSync, RefusalsEndWithTheirCode) {
@@ -101,7 +101,7 @@ TEST(CatalogSync, RefusalsEndWithTheirCode) {
     const CatalogSyncResult result = s.sync();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(code_of(result), c.want);
-    const store::StoreData data = test_support::held_store(*s.engine);
+    const store::StoreData data = testing::held_store(*s.engine);
     EXPECT_EQ(data.catalog_synced_at, std::nullopt);
     EXPECT_EQ(data.managed_access_denied, c.want == "NO_ACTIVE_SUBSCRIPTION");
     const SyncState sync = s.engine->with_sync([](const SyncState& state) { return state; });
@@ -135,11 +135,11 @@ TEST(CatalogSync, ARefusedReplyLeavesTheStoreUntouched) {
     data.records = {kept};
     SyncBed s{data};
     s.service.on("POST", std::string(kBootstrap), FakeReply::with(200, c.reply.dump()));
-    const std::string file_before = test_support::saved_store_text(*s.engine);
+    const std::string file_before = testing::saved_store_text(*s.engine);
 
     EXPECT_EQ(code_of(s.sync()), c.want);
-    EXPECT_EQ(test_support::saved_store_text(*s.engine), file_before);
-    EXPECT_EQ(test_support::held_store(*s.engine).records, data.records);
+    EXPECT_EQ(testing::saved_store_text(*s.engine), file_before);
+    EXPECT_EQ(testing::held_store(*s.engine).records, data.records);
     const SyncState sync = s.engine->with_sync([](const SyncState& state) { return state; });
     EXPECT_FALSE(sync.running);
     EXPECT_EQ(sync.error, c.want);
@@ -165,7 +165,7 @@ TEST(CatalogSync, MergesWritesBackAndStartsTheFollowUps) {
 
   EXPECT_EQ(code_of(s.sync()), "OK");
   EXPECT_EQ(s.targets().front(), "/client/api-mirrors");
-  const store::StoreData held = test_support::held_store(*s.engine);
+  const store::StoreData held = testing::held_store(*s.engine);
   ASSERT_EQ(held.records.size(), 2u);
   EXPECT_EQ(held.records[0].status, RecordStatus::kRevoked);
   EXPECT_EQ(held.records[0].invalid_reason, "NOT_IN_CATALOG");
@@ -174,7 +174,7 @@ TEST(CatalogSync, MergesWritesBackAndStartsTheFollowUps) {
   EXPECT_FALSE(held.managed_access_denied);
   EXPECT_EQ(held.subscription.ends_at, "2030-01-01T00:00:00Z");
   EXPECT_EQ(held.subscription.plan, "PRO");
-  EXPECT_EQ(test_support::saved_store(*s.engine).records, held.records);
+  EXPECT_EQ(testing::saved_store(*s.engine).records, held.records);
   EXPECT_EQ(s.engine->with_sync([](const SyncState& state) { return state; }), SyncState{});
 
   // The routes refresh of the follow-up task carries the sync's device token.
@@ -194,7 +194,7 @@ TEST(CatalogSync, ReadsACatalogueLongerThanOtherReplies) {
   s.service.on("POST", std::string(kBootstrap), FakeReply::with(200, std::move(text)));
 
   EXPECT_EQ(code_of(s.sync()), "OK");
-  const store::StoreData held = test_support::held_store(*s.engine);
+  const store::StoreData held = testing::held_store(*s.engine);
   ASSERT_EQ(held.records.size(), 1u);
   EXPECT_EQ(held.records[0].config_id, "zorv-v1:XRAY:1:0");
   EXPECT_EQ(held.catalog_synced_at, kSyncStart);
@@ -216,10 +216,10 @@ TEST(CatalogSync, OnlyAReplylessCatalogueRequestIsLogged) {
   {
     SCOPED_TRACE("no origin answers: the login fails first");
     testing::EngineTestBed bed;
-    bed.refuse(api::test_support::kPrimaryHost);
+    bed.refuse(api::testing::kPrimaryHost);
     bed.refuse(kSecondaryHost);
     auto engine = bed.make_engine(quiet_store());
-    test_support::put_token(*engine, kDeviceTokenName, kDeviceToken);
+    testing::put_token(*engine, kDeviceTokenName, kDeviceToken);
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(code_of(bed.run(run_catalog_sync(*engine))), "API_UNAVAILABLE");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
@@ -233,7 +233,8 @@ TEST(CatalogSync, WaitsForTheCatalogueLock) {
   ASSERT_TRUE(held.has_value());
   s.bed.run_time().spawn(
       [](std::shared_ptr<Engine> e) -> asio::awaitable<void> { (void)co_await run_catalog_sync(*e); }(s.engine));
-  (void)testing::wait_until([&] { return s.engine->catalog_lock().waiter_count() != 0; }, std::chrono::seconds{5});
+  (void)zorv::testing::wait_until([&] { return s.engine->catalog_lock().waiter_count() != 0; },
+                                  std::chrono::seconds{5});
   ASSERT_EQ(s.engine->catalog_lock().waiter_count(), 1u);
   EXPECT_EQ(s.service.request_count(), 0u);  // nothing happens before the lock is its own
   EXPECT_FALSE(s.engine->with_sync([](const SyncState& state) { return state.running; }));

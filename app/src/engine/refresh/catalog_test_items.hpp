@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace zorv::engine::test_support {
+namespace zorv::engine::testing {
 
 // One XRAY item of node `node` that the store's builder accepts.
 inline nlohmann::json catalog_item(std::string_view server_config_id, std::uint32_t revision,
@@ -33,4 +33,4 @@ inline nlohmann::json catalog_reply(nlohmann::json items) {
                         {"items", std::move(items)}};
 }
 
-}  // namespace zorv::engine::test_support
+}  // namespace zorv::engine::testing

@@ -41,7 +41,7 @@ TEST(RefreshDue, StaleWhenOldEnoughNeverStoredOrAheadOfTheClock) {
 
 // A clock set back an hour: every stored time is ahead of it, and every refresh asks again.
 TEST(RefreshDue, EachBackgroundRefreshAsksAfterTheClockWasSetBack) {
-  test_support::ServiceBed s;
+  testing::ServiceBed s;
   const std::int64_t ahead = s.bed.clock().now_ms() + 3'600'000;
   store::StoreData data;
   data.selection_policy_at = ahead;

@@ -17,8 +17,8 @@ namespace zorv::engine {
 namespace {
 
 using namespace std::chrono_literals;
-using namespace test_support;
-using testing::FakeReply;
+using namespace testing;
+using zorv::testing::FakeReply;
 
 constexpr std::string_view kListId = "list:00000000000000aa";
 
@@ -32,7 +32,7 @@ std::vector<std::string> list_config_ids(const store::StoreData& data) {
 
 struct ListBed {
   ServiceBed services;
-  testing::FakeService& lists = services.bed.service("lists.zorv.test");
+  zorv::testing::FakeService& lists = services.bed.service("lists.zorv.test");
   std::shared_ptr<Engine> engine;
 
   // One stored list at `url` with a title, one record, and `fetched_at`.
@@ -65,7 +65,7 @@ TEST(RefreshServerLists, WritesEachOutcomeIntoTheList) {
   };
   const std::string big(600 * 1024, 'x');
   const Case cases[] = {
-      {"success replaces the records", FakeReply::with(200, server_lists::test_links::vless_lines(2) + "junk\n"),
+      {"success replaces the records", FakeReply::with(200, server_lists::testing::vless_lines(2) + "junk\n"),
        std::nullopt, 2, std::nullopt},
       {"404 with a body over 512 KiB: records removed, title kept", FakeReply::with(404, big), "INVALID_LINK", 0,
        "Kept title"},
@@ -91,8 +91,8 @@ TEST(RefreshServerLists, WritesEachOutcomeIntoTheList) {
 
 TEST(RefreshServerLists, FreshListsOnlyWhenForced) {
   ListBed bed;
-  bed.lists.on("GET", "/sub", FakeReply::with(200, server_lists::test_links::vless_lines(1)));
-  bed.make_engine("https://lists.zorv.test/sub", testing::FakeClock{}.now_ms() - 43'200'000);
+  bed.lists.on("GET", "/sub", FakeReply::with(200, server_lists::testing::vless_lines(1)));
+  bed.make_engine("https://lists.zorv.test/sub", zorv::testing::FakeClock{}.now_ms() - 43'200'000);
   bed.services.bed.run(refresh_server_lists(*bed.engine, false));
   EXPECT_EQ(bed.lists.request_count(), 0u) << "fetched exactly 12 hours ago: fresh";
   bed.services.bed.run(refresh_server_lists(*bed.engine, true));
@@ -101,13 +101,13 @@ TEST(RefreshServerLists, FreshListsOnlyWhenForced) {
 
 TEST(RefreshServerLists, ListDeletedDuringItsFetchStaysDeleted) {
   ListBed bed;
-  FakeReply slow = FakeReply::with(200, server_lists::test_links::vless_lines(3));
+  FakeReply slow = FakeReply::with(200, server_lists::testing::vless_lines(3));
   slow.delay = 300ms;
   bed.lists.on("GET", "/sub", slow);
   bed.make_engine("https://lists.zorv.test/sub");
   auto refresh =
       std::async(std::launch::async, [&] { bed.services.bed.run(refresh_server_lists(*bed.engine, false)); });
-  ASSERT_TRUE(testing::wait_until([&] { return bed.lists.request_count() != 0; }, 10s, 5ms));
+  ASSERT_TRUE(zorv::testing::wait_until([&] { return bed.lists.request_count() != 0; }, 10s, 5ms));
   bed.engine->with_store([](store::StoreState& state) {
     state.data.server_lists.clear();
     store::remove_list_records(state.data, kListId);
@@ -121,25 +121,25 @@ TEST(RefreshServerLists, ListDeletedDuringItsFetchStaysDeleted) {
 TEST(FetchServerList, ShareAddressOnTheApiHostGoesThroughTheOrigins) {
   ListBed bed;
   const std::string token = std::string(deployment::kShareTokenPrefix) + std::string(43, 'k');
-  bed.services.service.on("GET", "/s/" + token, FakeReply::with(200, server_lists::test_links::vless_lines(1)));
+  bed.services.service.on("GET", "/s/" + token, FakeReply::with(200, server_lists::testing::vless_lines(1)));
   bed.services.service.on("POST", "/client/usage", FakeReply::with(200, "{}"));
   store::StoreData data;
   data.traffic_usage.days = {{"2024-05-01", 10}};
   bed.engine = bed.services.bed.make_engine(data);
   put_token(*bed.engine, kDeviceTokenName, kDeviceToken);
 
-  const server_lists::ListResult result = bed.services.bed.run(
-      fetch_server_list(*bed.engine, "https://" + api::test_support::kPrimaryHost + "/s/" + token));
+  const server_lists::ListResult result =
+      bed.services.bed.run(fetch_server_list(*bed.engine, "https://" + api::testing::kPrimaryHost + "/s/" + token));
   ASSERT_TRUE(result);
   EXPECT_EQ(result->entries.size(), 1u);
   const auto fetched = bed.services.requests_to("/s/" + token);
   ASSERT_EQ(fetched.size(), 1u);
-  EXPECT_EQ(fetched.front().header("x-device-id"), std::string(testing::kTestDeviceId));
-  (void)testing::wait_until([&] { return !bed.services.requests_to("/client/usage").empty(); }, 2s, 5ms);
+  EXPECT_EQ(fetched.front().header("x-device-id"), std::string(zorv::testing::kTestDeviceId));
+  (void)zorv::testing::wait_until([&] { return !bed.services.requests_to("/client/usage").empty(); }, 2s, 5ms);
   EXPECT_EQ(bed.services.requests_to("/client/usage").size(), 1u) << "the usage report runs as its own task";
 
   (void)bed.services.bed.run(
-      fetch_server_list(*bed.engine, "https://" + api::test_support::kPrimaryHost + "/s/" + token + "/"));
+      fetch_server_list(*bed.engine, "https://" + api::testing::kPrimaryHost + "/s/" + token + "/"));
   EXPECT_EQ(bed.services.requests_to("/s/" + token + "/").size(), 1u) << "a trailing slash is fetched directly";
 }
 

@@ -14,21 +14,21 @@ namespace zorv::engine {
 namespace {
 
 using nlohmann::json;
-using testing::FakeReply;
+using zorv::testing::FakeReply;
 
 constexpr std::int64_t kStart = 1'700'000'000'000;
 const std::string kDownloadHost = "dl.zorv.test";
 
 // The service bed with a download host and an engine over `data`.
-struct RefreshBed : test_support::ServiceBed {
-  testing::FakeService& downloads = bed.service(kDownloadHost);
+struct RefreshBed : testing::ServiceBed {
+  zorv::testing::FakeService& downloads = bed.service(kDownloadHost);
   std::shared_ptr<Engine> engine;
 
   explicit RefreshBed(store::StoreData data = {}, bool with_cache = true) {
     if (!with_cache) bed.drop_cache_home();
     engine = bed.make_engine(std::move(data));
   }
-  store::StoreData data() { return test_support::held_store(*engine); }
+  store::StoreData data() { return testing::held_store(*engine); }
   std::size_t count(std::string_view target) const { return requests_to(target).size(); }
 };
 
@@ -181,7 +181,7 @@ TEST(BackgroundsRefresh, AtMost200NodesAreKeptAndFetched) {
 
   EXPECT_EQ(r.data().backgrounds.size(), 200u);
   EXPECT_EQ(r.downloads.request_count(), 200u);  // each a 404 here, so nothing is written
-  for (const testing::RecordedRequest& request : r.downloads.requests()) EXPECT_NE(request.target, "/p200.webp");
+  for (const zorv::testing::RecordedRequest& request : r.downloads.requests()) EXPECT_NE(request.target, "/p200.webp");
 }
 
 TEST(BackgroundsRefresh, WithoutACacheFolderNothingIsDownloaded) {

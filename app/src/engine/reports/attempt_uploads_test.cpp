@@ -16,9 +16,9 @@ namespace zorv::engine {
 namespace {
 
 using nlohmann::json;
-using testing::FakeReply;
-using testing::reply_sequence;
-using namespace test_support;
+using zorv::testing::FakeReply;
+using zorv::testing::reply_sequence;
+using namespace testing;
 
 constexpr std::string_view kAttempts = "/client/attempts";
 
@@ -91,7 +91,7 @@ TEST(UploadAttempts, AReportQueuedDuringTheUploadStays) {
   auto engine = s.make_engine_with_account_token(data);
   std::weak_ptr<Engine> weak = engine;
   auto calls = std::make_shared<std::atomic<int>>(0);
-  s.service.on("POST", std::string(kAttempts), [weak, calls](const testing::RecordedRequest&) {
+  s.service.on("POST", std::string(kAttempts), [weak, calls](const zorv::testing::RecordedRequest&) {
     if (calls->fetch_add(1) > 0) return FakeReply::with(500);
     if (auto e = weak.lock()) queue_attempt_record(*e, report(3));  // the store lock is free meanwhile
     return FakeReply::with(400);

@@ -11,9 +11,9 @@ namespace zorv::engine {
 namespace {
 
 using nlohmann::json;
-using testing::FakeReply;
-using testing::reply_sequence;
-using namespace test_support;
+using zorv::testing::FakeReply;
+using zorv::testing::reply_sequence;
+using namespace testing;
 
 constexpr std::string_view kResults = "/vpn/session-results";
 
@@ -76,8 +76,8 @@ TEST(FlushSessionResults, A401RenewsOnceAndTheLoopGoesOnWithTheNewToken) {
 
 TEST(FlushSessionResults, UndeliveredOutboxIsCutToTheNewest200) {
   testing::EngineTestBed bed;
-  bed.refuse(api::test_support::kPrimaryHost);
-  bed.refuse(api::test_support::kSecondaryHost);
+  bed.refuse(api::testing::kPrimaryHost);
+  bed.refuse(api::testing::kSecondaryHost);
   store::StoreData data;
   data.outbox = events(1, 250);
   auto engine = bed.make_engine(data);

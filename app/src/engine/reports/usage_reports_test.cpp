@@ -11,9 +11,9 @@ namespace zorv::engine {
 namespace {
 
 using nlohmann::json;
-using testing::FakeReply;
-using testing::reply_sequence;
-using namespace test_support;
+using zorv::testing::FakeReply;
+using zorv::testing::reply_sequence;
+using namespace testing;
 
 constexpr std::string_view kUsage = "/client/usage";
 

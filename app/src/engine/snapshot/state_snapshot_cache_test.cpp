@@ -10,8 +10,8 @@
 
 #include "engine/engine.hpp"
 #include "engine/snapshot/state_snapshot.hpp"
+#include "engine/testing/engine_test_bed.hpp"
 #include "store/usage_day.hpp"
-#include "testing/engine_test_bed.hpp"
 #include "unique_fd.hpp"
 
 namespace zorv::engine {

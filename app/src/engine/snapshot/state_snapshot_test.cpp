@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.hpp"
-#include "testing/engine_test_bed.hpp"
+#include "engine/testing/engine_test_bed.hpp"
 
 namespace zorv::engine {
 namespace {

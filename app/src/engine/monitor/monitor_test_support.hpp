@@ -8,9 +8,9 @@
 
 #include "engine/engine.hpp"
 #include "engine/monitor/loop.hpp"
-#include "testing/engine_test_bed.hpp"
+#include "engine/testing/engine_test_bed.hpp"
 
-namespace zorv::engine::test_support {
+namespace zorv::engine::testing {
 
 // The view connected to `config_id` since `connected_at`, armed or not for the traffic check.
 inline void show_connected(Engine& engine, std::string config_id, std::int64_t connected_at, bool armed) {
@@ -36,4 +36,4 @@ inline void tick(testing::EngineTestBed& bed, Engine& engine, std::uint64_t n) {
 
 inline store::Selection imported_selection() { return store::Selection::imported("list:1:a"); }
 
-}  // namespace zorv::engine::test_support
+}  // namespace zorv::engine::testing

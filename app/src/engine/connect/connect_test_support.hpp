@@ -2,7 +2,6 @@
 // the traffic probes' hosts answering as told, and stored records whose payloads open and map.
 #pragma once
 
-#include <chrono>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -16,9 +15,8 @@
 #include "engine/network_link.hpp"
 #include "engine/service_test_support.hpp"
 #include "store/sealed_payload.hpp"
-#include "testing/wait_until.hpp"
 
-namespace zorv::engine::test_support {
+namespace zorv::engine::testing {
 
 inline constexpr std::string_view kProbeNames[] = {"google_204", "cloudflare_trace", "apple_captive", "youtube"};
 
@@ -129,17 +127,12 @@ struct ConnectBed : ServiceBed {
 
  private:
   void map_probe(const std::string& host, const std::string& path, std::string name) {
-    bed.service(host).on("GET", path, [this, name](const testing::RecordedRequest&) {
+    bed.service(host).on("GET", path, [this, name](const zorv::testing::RecordedRequest&) {
       std::scoped_lock lock{probe_mutex};
-      return testing::FakeReply::with(probe_status[name]);
+      return zorv::testing::FakeReply::with(probe_status[name]);
     });
   }
 };
-
-// Waits in real time for a detached task's effect; false after `limit`.
-inline bool eventually(const std::function<bool()>& holds, std::chrono::milliseconds limit = std::chrono::seconds{10}) {
-  return testing::wait_until(holds, limit, std::chrono::milliseconds{5});
-}
 
 // A connect as the user's tap starts it, run to its end.
 inline void connect(ConnectBed& s, Engine& engine) {
@@ -151,7 +144,7 @@ inline ConnectionView view_of(Engine& engine) {
 }
 
 // The start requests the fake daemon got, parsed.
-inline std::vector<nlohmann::json> start_requests(testing::FakeHelper& helper) {
+inline std::vector<nlohmann::json> start_requests(zorv::testing::FakeHelper& helper) {
   std::vector<nlohmann::json> starts;
   for (const std::string& line : helper.request_lines()) {
     nlohmann::json request = nlohmann::json::parse(line);
@@ -160,10 +153,10 @@ inline std::vector<nlohmann::json> start_requests(testing::FakeHelper& helper) {
   return starts;
 }
 
-inline std::vector<std::string> commands_sent(testing::FakeHelper& helper) {
+inline std::vector<std::string> commands_sent(zorv::testing::FakeHelper& helper) {
   std::vector<std::string> commands;
   for (const std::string& line : helper.request_lines()) commands.push_back(nlohmann::json::parse(line).at("cmd"));
   return commands;
 }
 
-}  // namespace zorv::engine::test_support
+}  // namespace zorv::engine::testing

@@ -10,7 +10,9 @@ bool is_ascii_digits(std::string_view text) {
 
 std::optional<std::uint64_t> parse_decimal(std::string_view text, const DecimalRule& rule) {
   if (rule.plus_sign && text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty() || (rule.max_digits != 0 && text.size() > rule.max_digits)) return std::nullopt;
+  if (text.empty() || text.size() < rule.min_digits || (rule.max_digits != 0 && text.size() > rule.max_digits)) {
+    return std::nullopt;
+  }
   if (!rule.leading_zeros && text.size() > 1 && text.front() == '0') return std::nullopt;
   std::uint64_t value = 0;
   for (char c : text) {

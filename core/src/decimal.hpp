@@ -20,6 +20,7 @@ struct DecimalRule {
   bool leading_zeros = true;       // "007"; when false a number may start with 0 only as "0" itself
   std::size_t max_digits = 0;      // digits after the sign; 0: any count
   std::uint64_t max = UINT64_MAX;  // larger values, and anything that overflows, are refused
+  std::size_t min_digits = 1;      // fewer digits after the sign are refused (an HTTP status code has three)
 };
 
 // The whole text is one number under `rule`; absent otherwise (empty, spaces, other bytes).

@@ -15,6 +15,8 @@ constexpr DecimalRule kHopDigits{.plus_sign = false, .leading_zeros = true, .max
 constexpr DecimalRule kEarlyData{.plus_sign = true, .leading_zeros = true, .max_digits = 0, .max = UINT32_MAX};
 constexpr DecimalRule kCounter{.plus_sign = true, .leading_zeros = true, .max_digits = 0, .max = UINT64_MAX};
 constexpr DecimalRule kDecimalId{.plus_sign = false, .leading_zeros = false, .max_digits = 10, .max = UINT64_MAX};
+constexpr DecimalRule kStatusCode{
+    .plus_sign = false, .leading_zeros = true, .max_digits = 3, .max = 999, .min_digits = 3};
 
 TEST(ParseDecimal, EachReadersRuleAtItsEdges) {
   struct DecimalCase {
@@ -57,6 +59,11 @@ TEST(ParseDecimal, EachReadersRuleAtItsEdges) {
       {"decimal id: eleven digits", kDecimalId, "12345678901", std::nullopt},
       {"decimal id: zero", kDecimalId, "0", 0},
       {"decimal id: leading zero", kDecimalId, "0123", std::nullopt},
+      {"status code: three digits", kStatusCode, "204", 204},
+      {"status code: leading zero", kStatusCode, "099", 99},
+      {"status code: two digits", kStatusCode, "20", std::nullopt},
+      {"status code: four digits", kStatusCode, "2000", std::nullopt},
+      {"status code: no plus", kStatusCode, "+20", std::nullopt},
       {"a maximum below ten",
        {.plus_sign = false, .leading_zeros = true, .max_digits = 0, .max = 5},
        "7",

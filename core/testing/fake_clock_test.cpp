@@ -51,7 +51,7 @@ TEST(FakeClock, SleepersWakeInDeadlineOrderOnlyOnceTimeReachesThem) {
   ASSERT_TRUE(clock.wait_for_sleepers(3));
 
   clock.advance_ms(99);
-  std::this_thread::sleep_for(20ms);
+  std::this_thread::sleep_for(20ms);  // the point: given real time, still no sleeper wakes early
   EXPECT_EQ(woken(), (std::vector<int>{0}));
   clock.advance_ms(101);  // t = 200
   while (woken().size() < 3) std::this_thread::yield();

@@ -16,7 +16,8 @@
 // SIGUSR1 writes five UDP packets from 203.0.113.7 to 172.19.0.1 into the TUN.
 // ZORV_STAND_IN_SCENARIO=@PATH reads the tokens from the first line of that file instead.
 // Events go to ZORV_STAND_IN_DIR/events.log, one line each: "start PID prev=gone|alive|none",
-// "term PID", "exit PID", "write-failed PID", "argv-bad PID".
+// "term PID", "exit PID", "write-failed PID", "argv-bad PID", "tick PID" (badutf8: once a line after
+// the bad one is written).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/if_tun.h>
@@ -274,7 +275,10 @@ int main(int argc, char** argv) {
       event("exit");
       return 0;
     }
-    if (scenario.badutf8 && now >= after(100 * ticks)) write_line(2, "tick " + std::to_string(ticks++));
+    if (scenario.badutf8 && now >= after(100 * ticks)) {
+      write_line(2, "tick " + std::to_string(ticks++));
+      event("tick");
+    }
 
     pollfd fds[2] = {{signals, POLLIN, 0}, {tun, POLLIN, 0}};
     ::poll(fds, tun >= 0 ? 2 : 1, 20);

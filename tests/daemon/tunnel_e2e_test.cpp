@@ -1,6 +1,7 @@
 // The tunnel's life through the real daemon: starts, failures, deaths, the busy rule.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
@@ -218,8 +219,14 @@ TEST_F(TunnelTest, RunningTunnelReportsCountsAndTheMonitorMarksItsDeath) {
         },
         3s))
         << last_running;
-    std::this_thread::sleep_for(200ms);  // let the kernel's answers be counted too
-    last_running = ask(kStatusLine)["status"];
+    // The kernel's answers (port unreachable, back through the TUN) are counted too.
+    ASSERT_TRUE(wait_until(
+        [&] {
+          last_running = ask(kStatusLine)["status"];
+          return last_running["txBytes"].is_number_unsigned() && last_running["txBytes"] != 0;
+        },
+        3s))
+        << last_running;
     EXPECT_EQ(last_running["zorvBytes"].get<std::uint64_t>(),
               last_running["rxBytes"].get<std::uint64_t>() + last_running["txBytes"].get<std::uint64_t>());
 
@@ -251,9 +258,11 @@ TEST_F(TunnelTest, UndecodableOutputIsKeptAndReadingGoesOn) {
   set_scenario("tun=0;badutf8");
   start_daemon();
   ASSERT_EQ(ask(start_line("s"))["ok"], true);
-  std::this_thread::sleep_for(1500ms);  // sing-box keeps logging after the bad line
-  EXPECT_EQ(ask(kStatusLine)["status"]["state"], "running");
   const pid_t pid = stand_in_pids().back();
+  // sing-box keeps logging after the bad line: fifteen more lines, one every 100 ms.
+  const std::string tick = "tick " + std::to_string(pid);
+  EXPECT_TRUE(wait_until([&] { return std::ranges::count(events(), tick) >= 15; }, 5s)) << "sing-box stopped logging";
+  EXPECT_EQ(ask(kStatusLine)["status"]["state"], "running");
   EXPECT_TRUE(is_alive(pid));
   EXPECT_FALSE(contains(events(), "write-failed " + std::to_string(pid)));
   ::kill(pid, SIGKILL);
@@ -304,6 +313,11 @@ class BlackHoleDns {
     ::close(socket_);
   }
   bool ready() const { return bound_ && mounted_.size() == 2; }
+  // Until a question has arrived (left unanswered where it is), at most `limit`.
+  bool wait_for_question(std::chrono::milliseconds limit) const {
+    pollfd question{socket_, POLLIN, 0};
+    return ::poll(&question, 1, static_cast<int>(limit.count())) == 1;
+  }
 
  private:
   int socket_ = -1;
@@ -325,7 +339,8 @@ TEST_F(TunnelTest, SlowNamesEndTheStartWithinTheBudgetAndStatusWaitsNoLonger) {
 
   const auto begin = std::chrono::steady_clock::now();
   auto start = std::async(std::launch::async, [&] { return ask(request.dump() + "\n"); });
-  std::this_thread::sleep_for(200ms);
+  // The start is looking its names up (and holds the state lock) once the name server is asked.
+  EXPECT_TRUE(dns.wait_for_question(5s)) << "the start asked no name";
   const json status = ask(kStatusLine);
   const auto status_took = std::chrono::steady_clock::now() - begin;
   const json started = start.get();

@@ -94,6 +94,17 @@ class DrivenProgram:
         self.process.stdout.close()
 
 
+def wait_until(condition, limit, pace):
+    """Calls condition() until it gives a true value, which it returns, or `limit` seconds have passed
+    (None): the one polling loop here, for what announces itself by no event we can wait on."""
+    deadline = time.monotonic() + limit
+    while True:
+        value = condition()
+        if value or time.monotonic() >= deadline:
+            return value or None
+        time.sleep(pace)
+
+
 def walk_tree(Atspi, root):
     """Every node under root, depth first, as (role, name, text, node)."""
     found = []
@@ -111,19 +122,28 @@ def walk_tree(Atspi, root):
 
 
 def accessibility_bus_address():
-    """The launcher's accessibility bus, asked on the session bus (it publishes nothing on the display)."""
-    from gi.repository import Gio
-    deadline = time.monotonic() + 10
-    while True:
-        try:
-            reply = Gio.bus_get_sync(Gio.BusType.SESSION, None).call_sync(
-                "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None, None,
-                Gio.DBusCallFlags.NONE, 2000, None)
-            return reply.unpack()[0]
-        except Exception:
-            if time.monotonic() > deadline:
-                raise
-            time.sleep(0.1)
+    """The launcher's accessibility bus, asked on the session bus once the launcher owns its name there
+    (it publishes nothing on the display)."""
+    from gi.repository import Gio, GLib
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+    loop = GLib.MainLoop()
+    owned = []
+
+    def appeared(*_):
+        owned.append(True)
+        loop.quit()
+
+    watch = Gio.bus_watch_name_on_connection(bus, "org.a11y.Bus", Gio.BusNameWatcherFlags.NONE, appeared, None)
+    limit = GLib.timeout_add_seconds(10, loop.quit)
+    loop.run()
+    if owned:
+        GLib.source_remove(limit)
+    Gio.bus_unwatch_name(watch)
+    if not owned:
+        raise AssertionError("the accessibility bus launcher never took its name on the session bus")
+    reply = bus.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None, None,
+                          Gio.DBusCallFlags.NONE, 2000, None)
+    return reply.unpack()[0]
 
 
 def dictionary(language):
@@ -156,9 +176,9 @@ class AccessibilityTreeTest(unittest.TestCase):
         from gi.repository import Atspi
         cls.Atspi = Atspi
         cls.bus_address = accessibility_bus_address()
-        deadline = time.monotonic() + 10
-        while Atspi.init() != 0 and time.monotonic() < deadline:
-            time.sleep(0.1)
+        # Once only: a second call answers "already initialised" whatever the first did.
+        if Atspi.init() != 0:
+            raise AssertionError("AT-SPI did not initialise on the accessibility bus")
         cls.make_home()
 
     @classmethod
@@ -191,26 +211,28 @@ class AccessibilityTreeTest(unittest.TestCase):
         return program
 
     def application(self, program):
-        deadline = time.monotonic() + 20
-        while time.monotonic() < deadline:
+        def joined():
             desktop = self.Atspi.get_desktop(0)
-            for i in range(desktop.get_child_count()):
-                app = desktop.get_child_at_index(i)
-                if app is not None and app.get_process_id() == program.process.pid:
-                    return app
-            time.sleep(0.2)
-        self.fail("the program never joined the accessibility bus")
+            apps = (desktop.get_child_at_index(i) for i in range(desktop.get_child_count()))
+            return next((app for app in apps if app is not None and app.get_process_id() == program.process.pid), None)
+
+        app = wait_until(joined, 20, 0.2)
+        if app is None:
+            self.fail("the program never joined the accessibility bus")
+        return app
 
     def wait_for(self, app, found, what, limit=15.0):
         """Walks the tree until `found(nodes)` holds; nodes are (role, name, text, node)."""
-        deadline = time.monotonic() + limit
         nodes = []
-        while time.monotonic() < deadline:
+
+        def holds():
+            nonlocal nodes
             app.clear_cache()
             nodes = walk_tree(self.Atspi, app)
-            if found(nodes):
-                return nodes
-            time.sleep(0.3)
+            return found(nodes)
+
+        if wait_until(holds, limit, 0.3):
+            return nodes
         seen = sorted({text for _, name, own, _ in nodes for text in (name, own) if text})
         self.fail(f"{what} not in the accessibility tree; it holds: {seen}")
 
@@ -221,12 +243,17 @@ class AccessibilityTreeTest(unittest.TestCase):
         self.click(program, f'.nav-button[data-view="{view}"]')
 
     def click(self, program, selector):
-        """Clicks the element once it is there (screens load on demand)."""
-        deadline = time.monotonic() + 15
-        script = f"const el = document.querySelector({json.dumps(selector)}); if (el) el.click(); return !!el;"
-        while not program.eval(script):
-            self.assertLess(time.monotonic(), deadline, f"no {selector}")
-            time.sleep(0.1)
+        """Clicks the element once it is there (screens load on demand): the page waits for it with a
+        MutationObserver, at most 15 s."""
+        script = (f"const selector = {json.dumps(selector)};"
+                  "const el = document.querySelector(selector) ?? await new Promise((resolve) => {"
+                  "  const finish = (found) => { observer.disconnect(); clearTimeout(timer); resolve(found); };"
+                  "  const observer = new MutationObserver(() => {"
+                  "    const found = document.querySelector(selector); if (found) finish(found); });"
+                  "  const timer = setTimeout(() => finish(null), 15000);"
+                  "  observer.observe(document, {subtree: true, childList: true, attributes: true}); });"
+                  "if (el) el.click(); return !!el;")
+        self.assertTrue(program.eval(script), f"no {selector}")
 
     def screenshot(self, name):
         if kScreenshotDir:

@@ -79,12 +79,20 @@ TEST_F(WindowTest, OpensTheWindowAndThePageGetsItsState) {
 
   EXPECT_EQ(instance->request("title", "", "title"), "Zorv VPN");
   EXPECT_EQ(instance->request("size", "", "size"), "1120 740");
-  instance->request("resize", "400 300", "done");
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(instance->request("size", "", "size"), "900 620");
-  instance->request("resize", "1300 800", "done");
-  std::this_thread::sleep_for(300ms);
-  EXPECT_EQ(instance->request("size", "", "size"), "1300 800");
+  // A resize takes effect once the X server has configured the window: until the size reads so.
+  const auto resized_to = [&](const std::string& asked, const std::string& want) {
+    instance->request("resize", asked, "done");
+    std::optional<std::string> size;
+    (void)testing::wait_until(
+        [&] {
+          size = instance->request("size", "", "size");
+          return size == want;
+        },
+        5s, 20ms);
+    return size;
+  };
+  EXPECT_EQ(resized_to("400 300", "900 620"), "900 620");
+  EXPECT_EQ(resized_to("1300 800", "1300 800"), "1300 800");
 
   const std::filesystem::path shot = std::filesystem::path{ZORV_SCREENSHOT_DIR} / "window.png";
   std::filesystem::create_directories(shot.parent_path());
@@ -98,13 +106,12 @@ TEST_F(WindowTest, TheProgramsOwnPageShowsTheStateInTheLocalesLanguage) {
   auto instance = start({}, kDrivenUi);
   ASSERT_TRUE(instance->wait_line("answered get_state ok"));
   const std::string sidebar_entry = "Conex\u00e3o";  // "Connection"
-  std::string text;
-  for (int i = 0; i < 100 && text.find(sidebar_entry) == std::string::npos; ++i) {
-    const nlohmann::json body =
-        nlohmann::json::parse(instance->eval("return document.body.innerText;").value, nullptr, false);
-    if (body.is_string()) text = body.get<std::string>();
-    std::this_thread::sleep_for(50ms);
-  }
+  EXPECT_EQ(instance->wait_for_value("document.body.innerText.includes(" + nlohmann::json(sidebar_entry).dump() + ")",
+                                     "true", 10s),
+            "true");
+  const nlohmann::json body =
+      nlohmann::json::parse(instance->eval("return document.body.innerText;").value, nullptr, false);
+  const std::string text = body.is_string() ? body.get<std::string>() : body.dump();
   EXPECT_NE(text.find(sidebar_entry), std::string::npos) << "no Portuguese sidebar: " << text;
   EXPECT_NE(text.find("0.3.0"), std::string::npos) << "the state's version is not shown: " << text;
 
@@ -319,7 +326,7 @@ TEST_F(WindowTest, ThePageCannotLeaveOrOpenWindowsAndShellCommandsAreGated) {
       "return location.href;");
   EXPECT_EQ(after_clicks.value, "\"zorv://localhost/index.html\"");
   instance->eval("location.href = 'file:///etc/passwd'; return true;");
-  std::this_thread::sleep_for(500ms);
+  std::this_thread::sleep_for(500ms);  // the point: a refused navigation has no event; given time, none happens
   EXPECT_EQ(instance->eval("return location.href;").value, "\"zorv://localhost/index.html\"");
 
   const std::string rejection =

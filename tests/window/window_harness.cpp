@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace zorv::window_test {
 namespace {
@@ -196,6 +197,26 @@ EvalResult DrivenInstance::eval(const std::string& body) {
   if (!answer) return {false, "no answer"};
   if (answer->starts_with("ok ")) return {true, answer->substr(3)};
   return {false, answer->starts_with("error ") ? answer->substr(6) : *answer};
+}
+
+std::string DrivenInstance::wait_for_value(const std::string& expression, const std::string& want,
+                                           std::chrono::milliseconds limit) {
+  // One line: the driver reads a script per line.
+  const EvalResult result =
+      eval("const want = " + nlohmann::json(want).dump() + ";" + "const read = () => { try { return " + expression +
+           "; } catch (error) { return 'error: ' + error; } };"
+           "const matches = (value) => JSON.stringify(value) === want;"
+           "let value = read();"
+           "if (!matches(value)) value = await new Promise((resolve) => {"
+           "  const finish = (last) => { observer.disconnect(); clearTimeout(timer); resolve(last); };"
+           "  const observer = new MutationObserver(() => { const now = read(); if (matches(now)) finish(now); });"
+           "  const timer = setTimeout(() => finish(read()), " +
+           std::to_string(limit.count()) +
+           ");"
+           "  observer.observe(document, {subtree: true, childList: true, attributes: true, characterData: true});"
+           "});"
+           "return value;");
+  return result.ok ? result.value : "error: " + result.value;
 }
 
 std::optional<int> DrivenInstance::wait_exit(std::chrono::milliseconds limit) {

@@ -77,6 +77,11 @@ class DrivenInstance {
   std::optional<std::string> request(const std::string& verb, const std::string& rest, const std::string& reply);
   // Runs an async function body in the page; its returned value as JSON.
   EvalResult eval(const std::string& body);
+  // The page expression's value as JSON once that is `want`: read now and again after each change of
+  // the document (a MutationObserver in the page), at most `limit` (under the 30 s of an eval). The
+  // last value read otherwise; a thrown error reads as "error: …".
+  std::string wait_for_value(const std::string& expression, const std::string& want,
+                             std::chrono::milliseconds limit = 5s);
   std::optional<int> wait_exit(std::chrono::milliseconds limit);
   std::vector<std::string> lines_seen();
 

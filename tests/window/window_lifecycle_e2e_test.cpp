@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 
 #include "helper_protocol/records.hpp"
 #include "testing/fake_helper.hpp"
+#include "testing/unix_socket_queues.hpp"
 #include "window_harness.hpp"
 #include "xvfb_suite.hpp"
 
@@ -86,6 +88,32 @@ class SilentNameServer {
     if (::poll(&ready, 1, static_cast<int>(limit.count())) != 1) return false;
     char query[512];
     return ::recv(fd_, query, sizeof(query), 0) > 0;
+  }
+  // Drops queries unanswered until one asks about one of `hosts`, at most `limit`.
+  bool wait_for_query_about(const std::vector<std::string>& hosts, std::chrono::milliseconds limit) {
+    std::vector<std::string> wire_names;  // as a query carries them: each label after its length
+    for (const std::string& host : hosts) {
+      std::string wire;
+      for (std::size_t at = 0; at <= host.size();) {
+        const std::size_t dot = std::min(host.find('.', at), host.size());
+        wire += static_cast<char>(dot - at);
+        wire += host.substr(at, dot - at);
+        at = dot + 1;
+      }
+      wire_names.push_back(wire + '\0');
+    }
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (true) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      pollfd ready{fd_, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) != 1) return false;
+      char query[512];
+      const ssize_t got = ::recv(fd_, query, sizeof(query), 0);
+      if (got <= 0) return false;
+      const std::string_view packet{query, static_cast<std::size_t>(got)};
+      if (std::ranges::any_of(wire_names, [&](const std::string& name) { return packet.find(name) != packet.npos; }))
+        return true;
+    }
   }
 
  private:
@@ -164,16 +192,14 @@ class WindowLifecycleTest : public XvfbSuite {
     const EvalResult state = instance.eval("return (await window.__zorvBridge.invoke('get_state')).connection.status;");
     return state.ok ? state.value : "error " + state.value;
   }
-  // Polls a page expression until it gives `want` (its JSON), at most `tries` × 50 ms.
-  static std::string wait_for_value(DrivenInstance& instance, const std::string& expression, const std::string& want,
-                                    int tries = 100) {
-    std::string got;
-    for (int i = 0; i < tries; ++i) {
-      got = instance.eval("return " + expression + ";").value;
-      if (got == want) break;
-      std::this_thread::sleep_for(50ms);
-    }
-    return got;
+  // The window's listener for later starts is up (its socket file is there), or has gone (main
+  // stops it once the window is destroyed, before the process ends, and removes the file).
+  bool wait_for_listener(bool up, std::chrono::milliseconds limit) const {
+    return testing::wait_until([&] { return std::filesystem::exists(app_socket_) == up; }, limit);
+  }
+  static std::chrono::milliseconds time_left(std::chrono::steady_clock::time_point end) {
+    return std::max(std::chrono::milliseconds{0},
+                    std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()));
   }
   bool run_x_tool(const std::string& command) {
     return run_program({"/bin/sh", "-c", command}, {"PATH=/usr/bin:/bin", "DISPLAY=" + xvfb_->display()},
@@ -195,6 +221,7 @@ class WindowLifecycleTest : public XvfbSuite {
 
   UserDirs dirs_;
   std::filesystem::path daemon_socket_ = dirs_.root / "helper.sock";
+  std::filesystem::path app_socket_ = dirs_.runtime_dir / "zorv-vpn-app.sock";
 };
 
 // The daemon call of the start-up sync waits up to 40 s for a reply; the closed window must not.
@@ -205,11 +232,13 @@ TEST_F(WindowLifecycleTest, ClosingEndsTheProcessWhileADaemonCallHangsAndTheNext
   ASSERT_TRUE(first->wait_line("mapped"));
   ASSERT_TRUE(daemon.wait_for_call(20s)) << "the start-up never called the daemon";
 
+  ASSERT_TRUE(wait_for_listener(true, 10s)) << "the window's listener never started";
   first->request("close", "", "done");
-  std::this_thread::sleep_for(500ms);
+  const auto closed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(wait_for_listener(false, 2s)) << "the closed window's listener still runs";
   auto second = launch();
   // 2 s after the close in all.
-  EXPECT_EQ(first->wait_exit(1500ms), 0) << "the closed window's process is still running";
+  EXPECT_EQ(first->wait_exit(time_left(closed + 2s)), 0) << "the closed window's process is still running";
   EXPECT_TRUE(second->wait_line("mapped")) << "the start after the close opened no window";
 }
 
@@ -223,11 +252,13 @@ TEST_F(WindowLifecycleTest, ClosingEndsTheProcessWhileANameLookupHangsAndTheNext
   ASSERT_TRUE(first->wait_line("mapped"));
   ASSERT_TRUE(names.wait_for_query(30s)) << "the start-up looked no name up";
 
+  ASSERT_TRUE(wait_for_listener(true, 10s)) << "the window's listener never started";
   first->request("close", "", "done");
-  std::this_thread::sleep_for(500ms);
+  const auto closed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(wait_for_listener(false, 2s)) << "the closed window's listener still runs";
   auto second = launch_resolving_with(names);
   // 2 s after the close in all.
-  EXPECT_EQ(first->wait_exit(1500ms), 0) << "the closed window's process is still running";
+  EXPECT_EQ(first->wait_exit(time_left(closed + 2s)), 0) << "the closed window's process is still running";
   EXPECT_TRUE(second->wait_line("mapped")) << "the start after the close opened no window";
 }
 
@@ -261,7 +292,22 @@ TEST_F(WindowLifecycleTest, AHandOffTheClosingWindowCannotTakeOpensAWindowOfItsO
   auto second = launch();
   (void)testing::wait_until([&] { return connections() > before; }, 10s, 50ms);
   ASSERT_GT(connections(), before) << "the second start never connected";
-  std::this_thread::sleep_for(100ms);
+  // Its line waits in the backlog behind the tricklers.
+  std::vector<ino_t> trickler_sockets;
+  for (int fd : tricklers) {
+    struct stat info {};
+    ::fstat(fd, &info);
+    trickler_sockets.push_back(info.st_ino);
+  }
+  const bool line_queued = testing::wait_until(
+      [&] {
+        return std::ranges::any_of(
+            testing::unix_listener_queues(app_socket).backlog, [&](const testing::UnixBacklogEntry& entry) {
+              return entry.sent && std::ranges::find(trickler_sockets, entry.client) == trickler_sockets.end();
+            });
+      },
+      10s);
+  ASSERT_TRUE(line_queued) << "the second start's line never reached the listener";
   first->request("close", "", "done");
   EXPECT_EQ(first->wait_exit(2s), 0);
   EXPECT_TRUE(second->wait_line("mapped", 20s)) << "the second start ended without a window";
@@ -293,7 +339,8 @@ TEST_F(WindowLifecycleTest, ClosingDuringAConnectStopsThatAttemptsTunnel) {
       },
       20s, 50ms);
   ASSERT_TRUE(started) << "the connect never asked the daemon for a tunnel";
-  std::this_thread::sleep_for(1s);  // its probes are waiting for their names now
+  ASSERT_TRUE(names.wait_for_query_about({"www.gstatic.com", "www.cloudflare.com", "www.apple.com"}, 20s))
+      << "the connect's probes looked no name up";
   ASSERT_EQ(connection_status(*first), R"("connecting")");
   ASSERT_EQ(daemon.status().state, helper_protocol::HelperState::kRunning);
 
@@ -314,9 +361,9 @@ TEST_F(WindowLifecycleTest, ClosingDuringAConnectStopsThatAttemptsTunnel) {
 TEST_F(WindowLifecycleTest, PasteReadsTextThatAnotherProgramCopied) {
   auto instance = launch(kDrivenUi);
   ASSERT_TRUE(instance->wait_line("answered get_state ok"));
-  ASSERT_EQ(wait_for_value(*instance, "!!document.querySelector('[data-view=\"import\"]')", "true"), "true");
+  ASSERT_EQ(instance->wait_for_value("!!document.querySelector('[data-view=\"import\"]')", "true"), "true");
   ASSERT_TRUE(instance->eval("document.querySelector('[data-view=\"import\"]').click(); return true;").ok);
-  ASSERT_EQ(wait_for_value(*instance, "!!document.querySelector('.import-sources button')", "true"), "true");
+  ASSERT_EQ(instance->wait_for_value("!!document.querySelector('.import-sources button')", "true"), "true");
   // A GTK program owns the clipboard (offering every text type, as an editor would) and stays in the
   // background until the X server ends; it leaves a mark once it owns the clipboard.
   const std::filesystem::path owned = dirs_.work_dir / "clipboard-owned";
@@ -332,7 +379,7 @@ TEST_F(WindowLifecycleTest, PasteReadsTextThatAnotherProgramCopied) {
 
   ASSERT_TRUE(instance->eval("document.querySelector('.import-sources button').click(); return true;").ok);
   EXPECT_TRUE(instance->wait_line("answered parse_import ok", 10s)) << "the pasted text was never checked";
-  EXPECT_EQ(wait_for_value(*instance, "document.querySelector('.import-view').dataset.form", "\"preview\""),
+  EXPECT_EQ(instance->wait_for_value("document.querySelector('.import-view').dataset.form", "\"preview\""),
             "\"preview\"");
 }
 
@@ -361,9 +408,9 @@ TEST_F(WindowLifecycleTest, PasteReadsTextThatXclipCopied) {
 
   auto instance = launch(kDrivenUi);
   ASSERT_TRUE(instance->wait_line("answered get_state ok"));
-  ASSERT_EQ(wait_for_value(*instance, "!!document.querySelector('[data-view=\"import\"]')", "true"), "true");
+  ASSERT_EQ(instance->wait_for_value("!!document.querySelector('[data-view=\"import\"]')", "true"), "true");
   ASSERT_TRUE(instance->eval("document.querySelector('[data-view=\"import\"]').click(); return true;").ok);
-  ASSERT_EQ(wait_for_value(*instance, "!!document.querySelector('.import-sources button')", "true"), "true");
+  ASSERT_EQ(instance->wait_for_value("!!document.querySelector('.import-sources button')", "true"), "true");
 
   const std::filesystem::path copied = dirs_.work_dir / "xclip-copied";
   const std::filesystem::path pasted = dirs_.work_dir / "xclip-pasted";
@@ -374,19 +421,19 @@ TEST_F(WindowLifecycleTest, PasteReadsTextThatXclipCopied) {
     // xclip stays in the background as the clipboard's owner until another program takes it. Its
     // child takes the clipboard after the command returns: until then the last owner still answers.
     ASSERT_TRUE(run_x_tool("xclip -selection clipboard -i '" + copied.string() + "' >/dev/null 2>&1"));
-    bool owned = false;
-    for (int i = 0; i < 100 && !owned; ++i) {
-      owned = run_x_tool("xclip -selection clipboard -o -t TARGETS >'" + targets.string() + "' 2>/dev/null") &&
-              lifecycle_file_text(targets).find("UTF8_STRING") != std::string::npos &&
-              run_x_tool("xclip -selection clipboard -o >'" + pasted.string() + "' 2>/dev/null") &&
-              lifecycle_file_text(pasted) == c.copied;
-      if (!owned) std::this_thread::sleep_for(50ms);
-    }
+    const bool owned = testing::wait_until(
+        [&] {
+          return run_x_tool("xclip -selection clipboard -o -t TARGETS >'" + targets.string() + "' 2>/dev/null") &&
+                 lifecycle_file_text(targets).find("UTF8_STRING") != std::string::npos &&
+                 run_x_tool("xclip -selection clipboard -o >'" + pasted.string() + "' 2>/dev/null") &&
+                 lifecycle_file_text(pasted) == c.copied;
+        },
+        15s, 50ms);
     ASSERT_TRUE(owned) << "xclip never owned the clipboard";
     ASSERT_EQ(lifecycle_file_text(targets).find("text/plain"), std::string::npos) << lifecycle_file_text(targets);
 
     ASSERT_TRUE(instance->eval("document.querySelector('.import-sources button').click(); return true;").ok);
-    EXPECT_EQ(wait_for_value(*instance, c.expression, c.want, 200), c.want);
+    EXPECT_EQ(instance->wait_for_value(c.expression, c.want, 10s), c.want);
   }
 }
 
@@ -417,7 +464,7 @@ TEST_F(WindowLifecycleTest, TheContextMenuKeepsOnlyEditingItemsAndDownloadsAreCa
 
   // However a download starts, nothing is saved.
   instance->request("download", port.url("/file.bin"), "done");
-  std::this_thread::sleep_for(2s);
+  EXPECT_TRUE(instance->wait_line("download-finished", 10s)) << "the download never ended";
   for (const auto& entry : std::filesystem::recursive_directory_iterator(dirs_.home)) {
     EXPECT_EQ(entry.path().filename().string().find("file.bin"), std::string::npos) << entry.path();
   }

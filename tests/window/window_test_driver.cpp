@@ -103,6 +103,14 @@ void Driver::attach(GtkWindow* window, WebKitWebView* view) {
                    }),
                    this);
   g_signal_connect(view, "context-menu", G_CALLBACK(report_context_menu), nullptr);
+  // Every download's end (done, failed or cancelled), whatever started it.
+  g_signal_connect(webkit_web_view_get_context(view), "download-started",
+                   G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
+                     g_signal_connect(download, "finished",
+                                      G_CALLBACK(+[](WebKitDownload*, gpointer) { report("download-finished"); }),
+                                      nullptr);
+                   }),
+                   nullptr);
   GIOChannel* input = g_io_channel_unix_new(0);
   g_io_add_watch(input, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP), on_input, this);
   g_io_channel_unref(input);

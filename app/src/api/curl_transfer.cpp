@@ -1,11 +1,11 @@
 #include "api/curl_transfer.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "decimal.hpp"
 #include "text.hpp"
 
 namespace zorv::api {
@@ -24,13 +24,13 @@ std::string_view trim_blanks(std::string_view s) {
 // refused instead of sent.
 bool is_safe_header_text(std::string_view s) { return s.find_first_of(std::string_view{"\r\n\0", 3}) == s.npos; }
 
-std::optional<std::uint64_t> parse_content_length(std::string_view text) {
-  std::uint64_t value = 0;
-  const char* end = text.data() + text.size();
-  auto [ptr, error] = std::from_chars(text.data(), end, value);
-  if (text.empty() || error != std::errc{} || ptr != end) return std::nullopt;
-  return value;
-}
+// Content-Length: digits only, any count, within 64 bits.
+constexpr DecimalRule kContentLength{.plus_sign = false, .leading_zeros = true, .max_digits = 0, .max = UINT64_MAX};
+// The status line's code: the three characters after the first space, all digits ("HTTP/1.1 200 OK").
+constexpr DecimalRule kStatusCode{
+    .plus_sign = false, .leading_zeros = true, .max_digits = 3, .max = 999, .min_digits = 3};
+
+std::optional<std::uint64_t> parse_content_length(std::string_view text) { return parse_decimal(text, kContentLength); }
 
 // Faults of the request or of the client itself rather than of the connection or the peer.
 bool is_unusable(CURLcode code) {
@@ -79,10 +79,8 @@ Result<std::unique_ptr<CurlTransfer>, TransferFailure> CurlTransfer::prepare(Htt
   auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK; };
   auto append = [&ok](curl_slist*& list, const std::string& line) {
     curl_slist* grown = ok ? curl_slist_append(list, line.c_str()) : nullptr;
-    if (grown == nullptr)
-      ok = false;
-    else
-      list = grown;
+    ok = grown != nullptr;
+    list = ok ? grown : list;
   };
 
   set(CURLOPT_URL, req.url.c_str());
@@ -175,11 +173,8 @@ bool CurlTransfer::take_header_line(std::string_view line) {
     response_.status = 0;
     const auto space = line.find(' ');
     if (space != line.npos) {
-      std::string_view code = line.substr(space + 1, 3);
-      unsigned value = 0;
-      if (std::from_chars(code.data(), code.data() + code.size(), value).ec == std::errc{}) {
-        response_.status = static_cast<std::uint16_t>(value);
-      }
+      const std::optional<std::uint64_t> code = parse_decimal(line.substr(space + 1, 3), kStatusCode);
+      if (code) response_.status = static_cast<std::uint16_t>(*code);
     }
     return true;
   }

@@ -7,6 +7,7 @@
 #include "shell/bridge_script.hpp"
 #include "shell/gobject_ptr.hpp"
 #include "shell/page_document.hpp"
+#include "shell/script_message_handler.hpp"
 
 namespace zorv::shell {
 namespace {
@@ -38,15 +39,7 @@ void answer_text(GtkClipboard*, const gchar* text, gpointer data) {
 
 void ClipboardReader::attach(WebKitUserContentManager* manager, WebKitWebView* view) {
   view_ = view;
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kClipboardHandlerName, nullptr);
-  const std::string signal = std::string{"script-message-with-reply-received::"} + kClipboardHandlerName;
-  g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), this);
-}
-
-gboolean ClipboardReader::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                                     gpointer self) {
-  static_cast<ClipboardReader*>(self)->read(message, reply);
-  return TRUE;
+  add_script_message_handler<ClipboardReader, &ClipboardReader::read>(manager, kClipboardHandlerName, *this);
 }
 
 void ClipboardReader::read(JSCValue* message, WebKitScriptMessageReply* reply) {

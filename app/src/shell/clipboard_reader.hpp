@@ -20,8 +20,6 @@ class ClipboardReader {
   void attach(WebKitUserContentManager* manager, WebKitWebView* view);
 
  private:
-  static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,
-                             gpointer self);
   void read(JSCValue* message, WebKitScriptMessageReply* reply);
 
   MainLoopQueue main_loop_;

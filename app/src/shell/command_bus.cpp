@@ -7,6 +7,7 @@
 #include "shell/gobject_ptr.hpp"
 #include "shell/main_loop.hpp"
 #include "shell/page_document.hpp"
+#include "shell/script_message_handler.hpp"
 #include "startup/bus_replies.hpp"
 
 namespace zorv::shell {
@@ -57,20 +58,7 @@ std::optional<std::string> string_at(JSCValue* array, guint index) {
 
 void CommandBus::attach(WebKitUserContentManager* manager, WebKitWebView* view) {
   view_ = view;
-  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBusHandlerName, nullptr);
-#pragma GCC diagnostic push
-  // GCC 12 sees the appended name's memcpy past the end of the literal's short string: a false report.
-#pragma GCC diagnostic ignored "-Warray-bounds"
-#pragma GCC diagnostic ignored "-Wstringop-overflow"
-  const std::string signal = std::string{"script-message-with-reply-received::"} + kBusHandlerName;
-#pragma GCC diagnostic pop
-  g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), this);
-}
-
-gboolean CommandBus::on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
-                                gpointer self) {
-  static_cast<CommandBus*>(self)->handle(message, reply);
-  return TRUE;
+  add_script_message_handler<CommandBus, &CommandBus::handle>(manager, kBusHandlerName, *this);
 }
 
 void CommandBus::handle(JSCValue* message, WebKitScriptMessageReply* reply) {

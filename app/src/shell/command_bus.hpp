@@ -21,8 +21,6 @@ class CommandBus {
   void attach(WebKitUserContentManager* manager, WebKitWebView* view);
 
  private:
-  static gboolean on_message(WebKitUserContentManager* manager, JSCValue* message, WebKitScriptMessageReply* reply,
-                             gpointer self);
   void handle(JSCValue* message, WebKitScriptMessageReply* reply);
 
   startup::CommandDispatcher& dispatcher_;

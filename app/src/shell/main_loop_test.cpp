@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/wait_until.hpp"
+
 namespace zorv::shell {
 namespace {
 
@@ -58,7 +60,8 @@ TEST(MainLoopQueue, RunAndWaitEndsWhenTheWorkRanOrTheQueueClosed) {
   EXPECT_EQ(runs, 1);
 
   auto abandoned = std::async(std::launch::async, [&] { return queue.run_and_wait([&] { ++runs; }); });
-  std::this_thread::sleep_for(std::chrono::milliseconds{100});
+  // Closed once the work is queued in the main context, where it would run next.
+  EXPECT_TRUE(testing::wait_until([] { return g_main_context_pending(nullptr) == TRUE; }, std::chrono::seconds{5}));
   queue.close();
   EXPECT_FALSE(abandoned.get());
   run_pending_main_loop_work();

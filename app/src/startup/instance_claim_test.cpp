@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -79,9 +80,16 @@ class RecordingSink : public LinkSink {
   bool hand_over(const std::optional<ImportRequest>& request) override {
     std::scoped_lock lock{mutex};
     if (request) texts.push_back(request->text);
+    arrived.notify_all();
     return true;
   }
+  // Until a text has arrived (true) or `limit` has passed.
+  bool wait_for_text(std::chrono::milliseconds limit) {
+    std::unique_lock lock{mutex};
+    return arrived.wait_for(lock, limit, [&] { return !texts.empty(); });
+  }
   std::mutex mutex;
+  std::condition_variable arrived;  // a text was recorded
   std::vector<std::string> texts;
 };
 
@@ -106,13 +114,7 @@ TEST_F(InstanceClaimTest, ALinkWaitsForTheFirstInstancesListener) {
   EXPECT_TRUE(claim.handed_over);
   EXPECT_EQ(sleeper_.slept().count(), 3000);
   ASSERT_TRUE(listener);
-  for (int i = 0; i < 200; ++i) {
-    {
-      std::scoped_lock lock{sink.mutex};
-      if (!sink.texts.empty()) break;
-    }
-    ::usleep(10'000);
-  }
+  EXPECT_TRUE(sink.wait_for_text(std::chrono::seconds{2})) << "the handed-over link never arrived";
   listener->stop();
   EXPECT_EQ(sink.texts, std::vector<std::string>{"ss://waited"});
 }

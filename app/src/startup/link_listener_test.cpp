@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <future>
@@ -19,6 +20,8 @@
 #include "startup/app_socket.hpp"
 #include "startup/handoff.hpp"
 #include "testing/temp_root.hpp"
+#include "testing/unix_socket_queues.hpp"
+#include "testing/wait_until.hpp"
 #include "unix_socket.hpp"
 
 namespace zorv::startup {
@@ -67,6 +70,21 @@ bool handoff_from_child(const std::filesystem::path& socket_path, const std::str
   int status = 0;
   ::waitpid(child, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The listener has accepted a connection and read every byte sent to it so far, and nothing waits
+// in its backlog: it is busy with that peer.
+bool listener_took_its_peer(const std::filesystem::path& socket_path) {
+  const testing::UnixListenerQueues queues = testing::unix_listener_queues(socket_path);
+  return queues.backlog.empty() && !queues.accepted_unread.empty() &&
+         std::ranges::all_of(queues.accepted_unread, [](std::uint32_t unread) { return unread == 0; });
+}
+
+// A connection in the listener's backlog carries a line: the start that sent it waits behind the
+// peer being read.
+bool line_waits_in_backlog(const std::filesystem::path& socket_path) {
+  const testing::UnixListenerQueues queues = testing::unix_listener_queues(socket_path);
+  return std::ranges::any_of(queues.backlog, [](const testing::UnixBacklogEntry& entry) { return entry.sent; });
 }
 
 class LinkListenerTest : public ::testing::Test {
@@ -170,10 +188,12 @@ TEST_F(LinkListenerTest, TricklingPeerGetsTwoSecondsInAllAndTheNextStartGetsThro
     // 8 s of trickling unless the listener drops it first (the send then fails).
     for (int i = 0; i < 16 && !done; ++i) {
       if (::send(trickler.get(), "a", 1, MSG_NOSIGNAL) != 1) break;
-      std::this_thread::sleep_for(500ms);
+      std::this_thread::sleep_for(500ms);  // the trickle's pace is the point: no read waits this long
     }
   }};
-  std::this_thread::sleep_for(200ms);
+  // Not an ASSERT: the writer thread must still be joined.
+  EXPECT_TRUE(testing::wait_until([&] { return listener_took_its_peer(socket_path_); }, 5s))
+      << "the listener never read the trickler";
   auto handed =
       std::async(std::launch::async, [&] { return handoff_from_child(socket_path_, handoff_line("ss://next")); });
   // Within the trickler's 2 s and a margin, well before its 8 s are over.
@@ -189,7 +209,8 @@ TEST_F(LinkListenerTest, StopEndsTheThreadAtOnceAndRemovesTheSocket) {
   // A silent peer is being read when the stop comes: the stop does not wait for its 2 s.
   UniqueFd silent = connect_to(socket_path_);
   ASSERT_TRUE(silent.valid());
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(testing::wait_until([&] { return listener_took_its_peer(socket_path_); }, 5s))
+      << "the listener never took the silent peer";
   const auto stopped = std::async(std::launch::async, [&] { listener_->stop(); });
   EXPECT_EQ(stopped.wait_for(1s), std::future_status::ready);
   stopped.wait();
@@ -216,10 +237,12 @@ TEST_F(LinkListenerTest, ALineTheClosingWindowCannotTakeIsRefused) {
   UniqueFd trickler = connect_to(socket_path_);
   ASSERT_TRUE(trickler.valid());
   ASSERT_EQ(::send(trickler.get(), "ss://", 5, MSG_NOSIGNAL), 5);
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(testing::wait_until([&] { return listener_took_its_peer(socket_path_); }, 5s))
+      << "the listener never read the trickler";
   auto queued =
       std::async(std::launch::async, [&] { return handoff_from_child(socket_path_, handoff_line("ss://queued")); });
-  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(testing::wait_until([&] { return line_waits_in_backlog(socket_path_); }, 5s))
+      << "the start's line never reached the listener's backlog";
   listener_->stop();
   EXPECT_FALSE(queued.get()) << "a line still queued when the listener stopped counted as handed over";
   char answer = 0;

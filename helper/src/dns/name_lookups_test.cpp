@@ -1,5 +1,6 @@
 #include "dns/name_lookups.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -53,26 +54,32 @@ std::vector<std::string> names(int count, const std::string& prefix) {
 }
 
 TEST(NameLookups, DistinctNamesEachOnceAtMostEightAtATime) {
-  std::atomic<int> running{0}, peak{0}, asked{0};
+  std::vector<std::string> wanted = names(20, "host");
+  wanted.insert(wanted.end(), {"host3", "host3", "none"});
+  constexpr int kDistinctNames = 21;
+  // Each look-up is held until eight run at once or every name has been asked (at most 5 s in
+  // all), so the peak shows the limit in use rather than how threads happened to be scheduled.
+  std::mutex held_mutex;
+  std::condition_variable held_changed;
+  int running = 0, peak = 0, asked = 0;
+  const auto hold_limit = std::chrono::steady_clock::now() + 5s;
   NameLookups lookups([&](const std::string& name) {
-    const int now = ++running;
-    int seen = peak.load();
-    while (now > seen && !peak.compare_exchange_weak(seen, now)) {
-    }
+    std::unique_lock lock{held_mutex};
+    peak = std::max(peak, ++running);
     ++asked;
-    std::this_thread::sleep_for(20ms);
+    held_changed.notify_all();
+    held_changed.wait_until(lock, hold_limit, [&] { return peak >= 8 || asked == kDistinctNames; });
     --running;
     if (name.starts_with("none")) return std::vector<IpAddress>{};
     return std::vector<IpAddress>{IpAddress::v4(203, 0, 113, 2)};
   });
-  std::vector<std::string> wanted = names(20, "host");
-  wanted.insert(wanted.end(), {"host3", "host3", "none"});
   const ResolvedNames resolved = lookups.resolve(wanted);
   EXPECT_EQ(resolved.size(), 20u);
   EXPECT_EQ(resolved.count("none"), 0u);
-  EXPECT_EQ(asked.load(), 21);
-  EXPECT_LE(peak.load(), 8);
-  EXPECT_GE(peak.load(), 2);
+  std::scoped_lock lock{held_mutex};
+  EXPECT_EQ(asked, kDistinctNames);
+  EXPECT_LE(peak, 8);
+  EXPECT_GE(peak, 2);
 }
 
 TEST(NameLookups, WhatIsLateIsUnresolvedAndItsSlotComesBackWhenItEnds) {

@@ -81,7 +81,7 @@ TEST(ReadRequestLine, TheTimeOutBoundsTheWholeLine) {
   std::thread writer([&] {
     for (int i = 0; i < 60; ++i) {
       if (::send(trickle.client_end.get(), "x", 1, MSG_NOSIGNAL) != 1) return;
-      std::this_thread::sleep_for(50ms);
+      std::this_thread::sleep_for(50ms);  // the trickle's pace is the point: each read gets a byte in time
     }
   });
   WipedBuffer partial;

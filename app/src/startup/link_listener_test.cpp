@@ -125,7 +125,7 @@ TEST_F(LinkListenerTest, LinkArrivesAsOpenLinkAfterRaise) {
   ASSERT_TRUE(handoff_from_child(socket_path_, handoff_line("https://example.com/not-a-file")));
   ASSERT_TRUE(handoff_from_child(socket_path_, handoff_line("ss://a\nb")));
 
-  EXPECT_EQ(sink_.wait_for(7), (std::vector<std::string>{
+  EXPECT_EQ(sink_.wait_for(6), (std::vector<std::string>{
                                    "raise",
                                    R"(open-link {"text":"vless://id@host:443?x=1#a b","fileName":null})",
                                    "raise",

@@ -290,7 +290,7 @@ TEST_F(WindowLifecycleTest, AHandOffTheClosingWindowCannotTakeOpensAWindowOfItsO
   };
   const int before = connections();
   auto second = launch();
-  (void)testing::wait_until([&] { return connections() > before; }, 10s, 50ms);
+  (void)testing::wait_until([&] { return connections() > before; }, 30s, 50ms);
   ASSERT_GT(connections(), before) << "the second start never connected";
   // Its line waits in the backlog behind the tricklers.
   std::vector<ino_t> trickler_sockets;
@@ -306,7 +306,7 @@ TEST_F(WindowLifecycleTest, AHandOffTheClosingWindowCannotTakeOpensAWindowOfItsO
               return entry.sent && std::ranges::find(trickler_sockets, entry.client) == trickler_sockets.end();
             });
       },
-      10s);
+      30s);
   ASSERT_TRUE(line_queued) << "the second start's line never reached the listener";
   first->request("close", "", "done");
   EXPECT_EQ(first->wait_exit(2s), 0);

@@ -175,8 +175,24 @@ class AccessibilityTreeTest(unittest.TestCase):
         first.stop()
         if started is None:
             raise AssertionError("the first start gave no state")
+        cls.write_support_conversation()
         # Saves write "store.tmp" first and rename it over the store file; a folder there stops them.
         os.makedirs(os.path.join(cls.home, ".local/share/zorv-vpn/store.tmp/blocked"))
+
+    @classmethod
+    def write_support_conversation(cls):
+        """A stored conversation, all read: an English reply and an Arabic message, each long enough to wrap."""
+        messages = [
+            {"id": 1, "direction": "SUPPORT", "kind": "ANSWER", "reportId": None, "createdAt": "2026-12-10T11:02:00Z",
+             "readAt": "2026-12-10T12:00:00Z",
+             "text": "Hello! Please update to the newest version: https://example.com/download and tell us whether the connection holds."},
+            {"id": 2, "direction": "USER", "kind": "PROBLEM", "reportId": None, "createdAt": "2026-12-11T08:00:00Z",
+             "readAt": None,
+             "text": "شكراً لكم، الاتصال يعمل الآن بعد التحديث، لكنه ينقطع أحياناً عندما أنتقل من شبكة المنزل إلى شبكة العمل."},
+        ]
+        store = {"schema": 1, "support": {"messages": messages, "readUpToId": 2, "refreshedAt": None, "loadFailed": False}}
+        with open(os.path.join(cls.home, ".local/share/zorv-vpn/store.json"), "w", encoding="utf-8") as f:
+            json.dump(store, f, ensure_ascii=False)
 
     @classmethod
     def environment(cls, language):
@@ -266,6 +282,37 @@ class AccessibilityTreeTest(unittest.TestCase):
         self.open_view(program, "import")
         self.check_import_directions(program, "rtl" if language == "ar" else "ltr")
         self.screenshot(f"readers-import-{language}.png")
+
+        self.open_view(program, "help")
+        self.click(program, ".help-view .row-button")
+        self.check_conversation(program)
+        self.screenshot(f"readers-conversation-{language}.png")
+
+    def check_conversation(self, program):
+        """WebKit's drawing of the support dialog: each message's lines start on its own text's side (not the
+        page's)."""
+        deadline = time.monotonic() + 15
+        while program.eval("return document.querySelectorAll('.bubble-text').length;") < 2:
+            self.assertLess(time.monotonic(), deadline, "no messages in the dialog")
+            time.sleep(0.1)
+        lines = program.eval("""
+            return [...document.querySelectorAll('.bubble-text')].map((p) => {
+              const range = document.createRange();
+              range.selectNodeContents(p);
+              const rows = [];
+              for (const box of [...range.getClientRects()].filter((b) => b.width > 0).sort((a, b) => a.top - b.top)) {
+                const row = rows.find((r) => Math.abs(r.top - box.top) < 6);
+                if (row) { row.left = Math.min(row.left, box.left); row.right = Math.max(row.right, box.right); }
+                else rows.push({ top: box.top, left: box.left, right: box.right });
+              }
+              const own = p.getBoundingClientRect();
+              const ltr = getComputedStyle(p).direction === "ltr";
+              return { text: p.textContent.slice(0, 12), rows: rows.length,
+                       offStart: rows.filter((r) => Math.abs(ltr ? r.left - own.left : own.right - r.right) > 1).length };
+            });""".replace("\n", " "))
+        for paragraph in lines:
+            self.assertGreaterEqual(paragraph["rows"], 2, f"the message does not wrap: {paragraph}")
+        self.assertEqual([p for p in lines if p["offStart"]], [], "lines not on their text's own side")
 
     def check_import_directions(self, program, page_direction):
         """WebKit's own layout of the import screen: each technical token of the note drawn left to right

@@ -290,7 +290,7 @@ class AccessibilityTreeTest(unittest.TestCase):
 
     def check_conversation(self, program):
         """WebKit's drawing of the support dialog: each message's lines start on its own text's side (not the
-        page's)."""
+        page's), and nothing of the screen behind shows through the dialog."""
         deadline = time.monotonic() + 15
         while program.eval("return document.querySelectorAll('.bubble-text').length;") < 2:
             self.assertLess(time.monotonic(), deadline, "no messages in the dialog")
@@ -313,6 +313,31 @@ class AccessibilityTreeTest(unittest.TestCase):
         for paragraph in lines:
             self.assertGreaterEqual(paragraph["rows"], 2, f"the message does not wrap: {paragraph}")
         self.assertEqual([p for p in lines if p["offStart"]], [], "lines not on their text's own side")
+
+        # The dialog drawn over the screen and over nothing: the same pixels inside its border. WebKit draws
+        # no backdrop blur here, so a see-through dialog shows the text beneath it.
+        box = program.eval("""const r = document.querySelector('.modal').getBoundingClientRect();
+            return [Math.round(r.left), Math.round(r.top), Math.round(r.width), Math.round(r.height)];""".replace("\n", " "))
+        inner = f"{box[2] - 60}x{box[3] - 60}+{box[0] + 30}+{box[1] + 30}"
+        with tempfile.TemporaryDirectory() as folder:
+            over_screen, over_nothing = os.path.join(folder, "screen.png"), os.path.join(folder, "nothing.png")
+            time.sleep(1.5)  # the dialog's fade and any overlay scroll bar settle
+            self.capture(inner, over_screen)
+            program.eval("""document.querySelector('.page-card').style.visibility = 'hidden';
+                document.querySelector('.modal-veil').style.visibility = 'visible';
+                await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 300))); return true;""".replace("\n", " "))
+            self.capture(inner, over_nothing)
+            program.eval("""document.querySelector('.page-card').style.visibility = '';
+                document.querySelector('.modal-veil').style.visibility = ''; return true;""".replace("\n", " "))
+            differ = subprocess.run(["compare", "-metric", "AE", "-fuzz", "1%", over_screen, over_nothing, "null:"],
+                                    capture_output=True, text=True)
+            # Repaints may shade a few edge pixels apart; see-through glass changes a third of the area or more.
+            self.assertLess(float(differ.stderr.split()[0]), (box[2] - 60) * (box[3] - 60) / 100,
+                            "the screen behind shows through the dialog")
+
+    def capture(self, geometry, path):
+        subprocess.run(["import", "-display", self.display, "-window", "root", "-crop", geometry, path], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def check_import_directions(self, program, page_direction):
         """WebKit's own layout of the import screen: each technical token of the note drawn left to right

@@ -283,8 +283,18 @@ class AccessibilityTreeTest(unittest.TestCase):
         self.check_import_directions(program, "rtl" if language == "ar" else "ltr")
         self.screenshot(f"readers-import-{language}.png")
 
+        # No service answers here: a refresh of the locations fails, and the status line says the list is old.
+        self.open_view(program, "locations")
+        self.click(program, ".locations-view .search-row .icon-button")
+        stale = texts["route.refreshFailed"]
+        self.wait_for(app, lambda nodes: self.holds_role_with_text(nodes, "status bar", stale), f"status {stale!r}")
+
         self.open_view(program, "help")
         self.click(program, ".help-view .row-button")
+        # The box is described by its count of characters left.
+        left = texts["linux.supportInbox.charsLeft"].replace("{0}", program.eval(f"return (4000).toLocaleString('{language}');"))
+        self.wait_for(app, lambda nodes: any(r == "entry" and node.get_description() == left for r, _, _, node in nodes),
+                      f"message box described by {left!r}")
         self.check_conversation(program)
         self.screenshot(f"readers-conversation-{language}.png")
 

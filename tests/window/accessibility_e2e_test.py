@@ -195,8 +195,24 @@ class AccessibilityTreeTest(unittest.TestCase):
         first.stop()
         if started is None:
             raise AssertionError("the first start gave no state")
+        cls.write_support_conversation()
         # Saves write "store.tmp" first and rename it over the store file; a folder there stops them.
         os.makedirs(os.path.join(cls.home, ".local/share/zorv-vpn/store.tmp/blocked"))
+
+    @classmethod
+    def write_support_conversation(cls):
+        """A stored conversation, all read: an English reply and an Arabic message, each long enough to wrap."""
+        messages = [
+            {"id": 1, "direction": "SUPPORT", "kind": "ANSWER", "reportId": None, "createdAt": "2026-12-10T11:02:00Z",
+             "readAt": "2026-12-10T12:00:00Z",
+             "text": "Hello! Please update to the newest version: https://example.com/download and tell us whether the connection holds."},
+            {"id": 2, "direction": "USER", "kind": "PROBLEM", "reportId": None, "createdAt": "2026-12-11T08:00:00Z",
+             "readAt": None,
+             "text": "شكراً لكم، الاتصال يعمل الآن بعد التحديث، لكنه ينقطع أحياناً عندما أنتقل من شبكة المنزل إلى شبكة العمل."},
+        ]
+        store = {"schema": 1, "support": {"messages": messages, "readUpToId": 2, "refreshedAt": None, "loadFailed": False}}
+        with open(os.path.join(cls.home, ".local/share/zorv-vpn/store.json"), "w", encoding="utf-8") as f:
+            json.dump(store, f, ensure_ascii=False)
 
     @classmethod
     def environment(cls, language):
@@ -293,6 +309,72 @@ class AccessibilityTreeTest(unittest.TestCase):
         self.open_view(program, "import")
         self.check_import_directions(program, "rtl" if language == "ar" else "ltr")
         self.screenshot(f"readers-import-{language}.png")
+
+        # No service answers here: a refresh of the locations fails, and the status line says the list is old.
+        self.open_view(program, "locations")
+        self.click(program, ".locations-view .search-row .icon-button")
+        stale = texts["route.refreshFailed"]
+        self.wait_for(app, lambda nodes: self.holds_role_with_text(nodes, "status bar", stale), f"status {stale!r}")
+
+        self.open_view(program, "help")
+        self.click(program, ".help-view .row-button")
+        # The box is described by its count of characters left.
+        left = texts["linux.supportInbox.charsLeft"].replace("{0}", program.eval(f"return (4000).toLocaleString('{language}');"))
+        self.wait_for(app, lambda nodes: any(r == "entry" and node.get_description() == left for r, _, _, node in nodes),
+                      f"message box described by {left!r}")
+        self.check_conversation(program)
+        self.screenshot(f"readers-conversation-{language}.png")
+
+    def check_conversation(self, program):
+        """WebKit's drawing of the support dialog: each message's lines start on its own text's side (not the
+        page's), and nothing of the screen behind shows through the dialog."""
+        deadline = time.monotonic() + 15
+        while program.eval("return document.querySelectorAll('.bubble-text').length;") < 2:
+            self.assertLess(time.monotonic(), deadline, "no messages in the dialog")
+            time.sleep(0.1)
+        lines = program.eval("""
+            return [...document.querySelectorAll('.bubble-text')].map((p) => {
+              const range = document.createRange();
+              range.selectNodeContents(p);
+              const rows = [];
+              for (const box of [...range.getClientRects()].filter((b) => b.width > 0).sort((a, b) => a.top - b.top)) {
+                const row = rows.find((r) => Math.abs(r.top - box.top) < 6);
+                if (row) { row.left = Math.min(row.left, box.left); row.right = Math.max(row.right, box.right); }
+                else rows.push({ top: box.top, left: box.left, right: box.right });
+              }
+              const own = p.getBoundingClientRect();
+              const ltr = getComputedStyle(p).direction === "ltr";
+              return { text: p.textContent.slice(0, 12), rows: rows.length,
+                       offStart: rows.filter((r) => Math.abs(ltr ? r.left - own.left : own.right - r.right) > 1).length };
+            });""".replace("\n", " "))
+        for paragraph in lines:
+            self.assertGreaterEqual(paragraph["rows"], 2, f"the message does not wrap: {paragraph}")
+        self.assertEqual([p for p in lines if p["offStart"]], [], "lines not on their text's own side")
+
+        # The dialog drawn over the screen and over nothing: the same pixels inside its border. WebKit draws
+        # no backdrop blur here, so a see-through dialog shows the text beneath it.
+        box = program.eval("""const r = document.querySelector('.modal').getBoundingClientRect();
+            return [Math.round(r.left), Math.round(r.top), Math.round(r.width), Math.round(r.height)];""".replace("\n", " "))
+        inner = f"{box[2] - 60}x{box[3] - 60}+{box[0] + 30}+{box[1] + 30}"
+        with tempfile.TemporaryDirectory() as folder:
+            over_screen, over_nothing = os.path.join(folder, "screen.png"), os.path.join(folder, "nothing.png")
+            time.sleep(1.5)  # the dialog's fade and any overlay scroll bar settle
+            self.capture(inner, over_screen)
+            program.eval("""document.querySelector('.page-card').style.visibility = 'hidden';
+                document.querySelector('.modal-veil').style.visibility = 'visible';
+                await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 300))); return true;""".replace("\n", " "))
+            self.capture(inner, over_nothing)
+            program.eval("""document.querySelector('.page-card').style.visibility = '';
+                document.querySelector('.modal-veil').style.visibility = ''; return true;""".replace("\n", " "))
+            differ = subprocess.run(["compare", "-metric", "AE", "-fuzz", "1%", over_screen, over_nothing, "null:"],
+                                    capture_output=True, text=True)
+            # Repaints may shade a few edge pixels apart; see-through glass changes a third of the area or more.
+            self.assertLess(float(differ.stderr.split()[0]), (box[2] - 60) * (box[3] - 60) / 100,
+                            "the screen behind shows through the dialog")
+
+    def capture(self, geometry, path):
+        subprocess.run(["import", "-display", self.display, "-window", "root", "-crop", geometry, path], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def check_import_directions(self, program, page_direction):
         """WebKit's own layout of the import screen: each technical token of the note drawn left to right

@@ -6,9 +6,11 @@
 # header target links what its users link for flags that reach the header (GoogleTest's defines);
 # a user whose flags differ still compiles, from the headers' text (GCC's -Winvalid-pch names it).
 
-# Test programs and benchmarks carry line tables only (a crash's backtrace keeps file and line), a
-# fraction of the compile and link time of full debug information; the libraries they link and the
-# programs keep full debug information. gold links them in about half the time of the default linker.
+# The libraries, test programs and benchmarks carry line tables only (a crash's backtrace keeps file
+# and line): full debug information made every library file compile about 40% longer, and the whole
+# build is most of a test run on a 2-core machine. The programs' own entry files keep full debug
+# information; for a debugger, configure a Debug build. gold links the tests and benches in about half
+# the time of the default linker.
 set(ZORV_LIGHT_DEBUG $<$<CONFIG:RelWithDebInfo>:-g1>)
 # Test files compile at -O1: the code under test is in the libraries, which keep -O2; benches keep -O2
 # too, since they measure it.
@@ -49,6 +51,8 @@ function(zorv_pch_target name header)
 endfunction()
 
 zorv_pch_target(zorv_library_pch library_headers.hpp nlohmann_json::nlohmann_json Threads::Threads)
+# A precompiled header serves only compiles with the debug information it was built with.
+target_compile_options(zorv_library_pch PRIVATE ${ZORV_LIGHT_DEBUG})
 zorv_pch_target(zorv_test_pch test_headers.hpp
                 nlohmann_json::nlohmann_json Threads::Threads GTest::gtest GTest::gmock)
 target_compile_options(zorv_test_pch PRIVATE ${ZORV_LIGHT_DEBUG} ${ZORV_TEST_OPTIMIZE})
@@ -70,6 +74,7 @@ function(zorv_apply_build_speed dir)
       target_link_options(${target} PRIVATE ${ZORV_FAST_LINK})
     elseif(type STREQUAL "STATIC_LIBRARY" AND module_library)
       target_precompile_headers(${target} REUSE_FROM zorv_library_pch)
+      target_compile_options(${target} PRIVATE ${ZORV_LIGHT_DEBUG})
     endif()
   endforeach()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)

@@ -80,7 +80,7 @@ Result<std::unique_ptr<CurlTransfer>, TransferFailure> CurlTransfer::prepare(Htt
   auto append = [&ok](curl_slist*& list, const std::string& line) {
     curl_slist* grown = ok ? curl_slist_append(list, line.c_str()) : nullptr;
     ok = grown != nullptr;
-    list = ok ? grown : list;
+    if (ok) list = grown;
   };
 
   set(CURLOPT_URL, req.url.c_str());

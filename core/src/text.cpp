@@ -1,5 +1,6 @@
 #include "text.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace zorv::text {
@@ -245,6 +246,15 @@ std::string_view cut_scalars(std::string_view s, std::size_t max_scalars) {
     }
   }
   return s;
+}
+
+std::string_view without_byte_order_mark(std::string_view s) {
+  if (s.starts_with(kByteOrderMark)) s.remove_prefix(kByteOrderMark.size());
+  return s;
+}
+
+bool is_one_of(std::string_view word, std::span<const std::string_view> words) {
+  return std::find(words.begin(), words.end(), word) != words.end();
 }
 
 }  // namespace zorv::text

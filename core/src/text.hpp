@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -51,6 +52,13 @@ int hex_digit_value(char c);
 // Percent-escapes ("%" and two hex digits of either case) become their bytes, once; none for a
 // broken escape. The result is bytes: callers that need text check it for UTF-8.
 std::optional<std::string> percent_decode(std::string_view text);
+
+// The UTF-8 byte order mark some editors put before a text; the text without it.
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+std::string_view without_byte_order_mark(std::string_view s);
+
+// Whether `word` is one of `words`, byte for byte.
+bool is_one_of(std::string_view word, std::span<const std::string_view> words);
 
 // Lengths and cuts in Unicode scalar values of valid UTF-8.
 std::size_t count_scalars(std::string_view s);

@@ -130,5 +130,24 @@ TEST(DecodeScalarAt, OneScalarOrOneReplacedByte) {
   }
 }
 
+TEST(ByteOrderMark, OnlyOneLeadingMarkIsRemoved) {
+  struct Case {
+    const char* name;
+    std::string_view text;
+    std::string_view without;
+  };
+  const Case cases[] = {
+      {"leading mark", "\xEF\xBB\xBFvless://a", "vless://a"},
+      {"two marks: the second is text", "\xEF\xBB\xBF\xEF\xBB\xBFz", "\xEF\xBB\xBFz"},
+      {"mark inside the text", "x\xEF\xBB\xBF", "x\xEF\xBB\xBF"},
+      {"first two bytes of a mark", "\xEF\xBBz", "\xEF\xBBz"},
+      {"only a mark", "\xEF\xBB\xBF", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(without_byte_order_mark(c.text), c.without);
+  }
+}
+
 }  // namespace
 }  // namespace zorv::text

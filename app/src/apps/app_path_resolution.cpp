@@ -1,8 +1,6 @@
 #include "apps/app_path_resolution.hpp"
 
-#include <algorithm>
 #include <array>
-#include <span>
 
 #include "apps/path_text.hpp"
 #include "split/app_path.hpp"
@@ -16,10 +14,6 @@ constexpr std::string_view kSnapBinPrefix = "/snap/bin/";
 constexpr std::array<std::string_view, 4> kUsrAppParents = {"lib", "lib64", "share", "libexec"};
 constexpr std::array<std::string_view, 2> kUsrLocalAppParents = {"share", "lib"};
 constexpr std::array<std::string_view, 4> kSharedDirectoryNames = {"jvm", "bin", "sbin", "node_modules"};
-
-bool is_one_of(std::string_view value, std::span<const std::string_view> names) {
-  return std::ranges::find(names, value) != names.end();
-}
 
 std::optional<ResolvedAppPath> checked(ResolvedAppPath resolved) {
   if (!split::is_valid_app_path(resolved.path)) return std::nullopt;
@@ -86,9 +80,9 @@ std::optional<std::string> app_directory_of(std::string_view canonical_program) 
   if (directories[0] == "opt") {
     k = d;  // the file's own directory
   } else if (directories[0] == "usr" && d >= 3) {
-    if (is_one_of(directories[1], kUsrAppParents)) {
+    if (text::is_one_of(directories[1], kUsrAppParents)) {
       k = 3;
-    } else if (directories[1] == "local" && d >= 4 && is_one_of(directories[2], kUsrLocalAppParents)) {
+    } else if (directories[1] == "local" && d >= 4 && text::is_one_of(directories[2], kUsrLocalAppParents)) {
       k = 4;
     }
   }
@@ -96,7 +90,7 @@ std::optional<std::string> app_directory_of(std::string_view canonical_program) 
 
   const std::string_view name = directories[k - 1];
   if (name.find("-linux-") != std::string_view::npos || name.starts_with("python") ||
-      is_one_of(name, kSharedDirectoryNames)) {
+      text::is_one_of(name, kSharedDirectoryNames)) {
     return std::nullopt;
   }
   std::string directory = "/";

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "engine/run_time.hpp"
 #include "testing/block_on.hpp"
 #include "testing/fake_clock.hpp"
 

@@ -7,7 +7,6 @@
 namespace zorv::server_lists {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kDeepLinkPrefix = "zorv://import?";
 constexpr std::string_view kUrlParameter = "url=";
 constexpr std::string_view kHttpsLower = "https://";
@@ -46,8 +45,7 @@ std::optional<std::string> url_parameter(std::string_view query) {
 
 // Each wrapping removes at least the prefix and "url=", so nesting ends within the length limit.
 std::optional<std::string> unwrap(std::string_view text) {
-  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  text = text::trim(text);
+  text = text::trim(text::without_byte_order_mark(text));
   if (text::count_scalars(text) > kMaxImportLinkScalars || has_inner_white_space(text)) return std::nullopt;
   if (text.starts_with(kDeepLinkPrefix)) {
     const std::optional<std::string> inner = url_parameter(text.substr(kDeepLinkPrefix.size()));

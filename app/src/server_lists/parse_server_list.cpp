@@ -9,8 +9,6 @@
 namespace zorv::server_lists {
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 std::optional<ListCode> judge_status(const api::TextReply& reply) {
   if (reply.status >= 200 && reply.status <= 299) {
     if (reply.too_large) return ListCode::kTooLarge;
@@ -29,7 +27,7 @@ std::optional<ListCode> judge_status(const api::TextReply& reply) {
 
 // The body's text as lines are read from it: plain links as they are, anything else decoded.
 std::optional<std::string> list_text(std::string_view body) {
-  if (body.starts_with(kByteOrderMark)) body.remove_prefix(kByteOrderMark.size());
+  body = text::without_byte_order_mark(body);
   const std::string_view trimmed = text::trim(body);
   if (trimmed.starts_with('<')) return std::nullopt;
   if (trimmed.empty() || trimmed.find("://") != std::string_view::npos) return std::string(trimmed);

@@ -153,8 +153,10 @@ Status DbusSecretService::unlock(const std::string& object_path) {
 }
 
 Status DbusSecretService::run_prompt(const std::string& prompt_path, std::string* created_item) {
-  const std::string rule = std::string{"type='signal',sender='"} + kBusName + "',interface='" + kPromptIface +
-                           "',member='Completed',path='" + prompt_path + "'";
+  // Appended piece by piece: GCC 12 misreads a chain of + on a temporary string as an overflow.
+  std::string rule = "type='signal',sender='";
+  rule.append(kBusName).append("',interface='").append(kPromptIface);
+  rule.append("',member='Completed',path='").append(prompt_path).append("'");
   auto add_match = new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "AddMatch");
   if (!add_match) return add_match.error();
   DBusMessageIter args;

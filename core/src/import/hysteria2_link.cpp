@@ -17,8 +17,8 @@ constexpr std::size_t kMaxPortEntries = 16;
 constexpr std::uint16_t kDefaultPort = 443;
 
 // "allow_insecure" is deliberately absent: this link family never used it, so it is listed.
-constexpr std::array<std::string_view, 9> kKnownKeys = {"sni",           "peer", "insecure",  "allowinsecure", "obfs",
-                                                        "obfs-password", "alpn", "pinsha256", "mport"};
+constexpr std::array<std::string_view, 9> kHysteria2Keys = {
+    "sni", "peer", "insecure", "allowinsecure", "obfs", "obfs-password", "alpn", "pinsha256", "mport"};
 constexpr std::array<std::string_view, 3> kHopIntervalKeys = {"hopinterval", "hop_interval", "hop-interval"};
 
 struct PortPlan {
@@ -88,7 +88,7 @@ ImportResult import_hysteria2_link(const ShareLink& link) {
 
   auto ports = read_ports(link);
   if (!ports) return std::move(ports).error();
-  KnownKeys known = collect_known_params({kKnownKeys});
+  KnownKeys known = collect_known_params({kHysteria2Keys});
   std::optional<HopInterval> hop;
   if (ports->is_multi_port) {
     auto read = read_hop_interval(link.query);

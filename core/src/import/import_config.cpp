@@ -12,8 +12,6 @@ namespace {
 
 using enum ImportErrorCode;
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 // Known schemes this client deliberately does not import.
 constexpr std::array<std::string_view, 13> kRefusedSchemes = {
     "wg",     "sn",      "ssr",      "awg",       "socks",     "mieru",      "socks5",
@@ -84,7 +82,7 @@ ImportResultOf<ClassifiedInput> classify_import_input(std::string_view text,
     return import_error(TOO_LARGE);
   }
 
-  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  text = text::without_byte_order_mark(text);
   const std::string_view trimmed = text::trim(text);
   if (trimmed.empty()) return import_error(EMPTY);
 

@@ -13,7 +13,7 @@ namespace {
 
 using enum ImportErrorCode;
 
-constexpr std::size_t kSchemeLength = 5;  // "ss://" in any letter case
+constexpr std::size_t kShadowsocksSchemeLength = 5;  // "ss://" in any letter case
 
 // AEAD and 2022 ciphers only: the stream ciphers and "none" are unsafe or unsupported by the tunnel.
 constexpr std::array<std::string_view, 8> kCiphers = {"aes-128-gcm",
@@ -25,7 +25,7 @@ constexpr std::array<std::string_view, 8> kCiphers = {"aes-128-gcm",
                                                       "2022-blake3-aes-256-gcm",
                                                       "2022-blake3-chacha20-poly1305"};
 
-constexpr std::array<std::string_view, 1> kKnownKeys = {"plugin"};
+constexpr std::array<std::string_view, 1> kShadowsocksKeys = {"plugin"};
 
 std::string percent_encode_credentials(std::string_view bytes) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -49,7 +49,7 @@ std::string percent_encode_credentials(std::string_view bytes) {
 // The older form carries no "@" in clear: decode it and write it as a plain-form link, the
 // credentials escaped so that a password holding "@", "/" or "%" survives the splitter.
 std::string rewrite_older_form(std::string_view line) {
-  const std::string_view rest = line.substr(std::min(line.size(), kSchemeLength));
+  const std::string_view rest = line.substr(std::min(line.size(), kShadowsocksSchemeLength));
   const std::size_t hash = rest.find('#');
   const std::string_view body = rest.substr(0, hash);
   const std::string_view name_part = hash == std::string_view::npos ? std::string_view{} : rest.substr(hash);
@@ -73,7 +73,7 @@ std::string rewrite_older_form(std::string_view line) {
 
 // Base64 user information may hold "/", which the splitter would take for the start of a path.
 std::string escape_slashes_in_user_info(std::string_view link) {
-  const std::string_view rest = link.substr(std::min(link.size(), kSchemeLength));
+  const std::string_view rest = link.substr(std::min(link.size(), kShadowsocksSchemeLength));
   const std::string_view authority = rest.substr(0, rest.find_first_of("?#"));
   const std::size_t at = authority.rfind('@');
   if (at == std::string_view::npos) return std::string(link);
@@ -129,7 +129,7 @@ ImportResult import_shadowsocks_link(std::string_view line) {
       {"transport", "SHADOWSOCKS"},
   };
   return finish_link_import(*link, PayloadTransport::kShadowsocks, std::move(config), *link->port,
-                            collect_known_params({kKnownKeys}), false);
+                            collect_known_params({kShadowsocksKeys}), false);
 }
 
 }  // namespace zorv::importer

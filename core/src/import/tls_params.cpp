@@ -11,8 +11,8 @@ namespace {
 
 using enum ImportErrorCode;
 
-constexpr std::array<std::string_view, 5> kRefusedKeys = {"pbk", "sid", "pinsha256", "ech", "packetencoding"};
-constexpr std::array<std::string_view, 3> kInsecureKeys = {"insecure", "allowinsecure", "allow_insecure"};
+constexpr std::array<std::string_view, 5> kTlsRefusedKeys = {"pbk", "sid", "pinsha256", "ech", "packetencoding"};
+constexpr std::array<std::string_view, 3> kTlsInsecureKeys = {"insecure", "allowinsecure", "allow_insecure"};
 
 std::string_view choose_server_name(std::string_view host, const QueryMap& query) {
   if (const auto sni = query_value(query, "sni"); sni && !sni->empty()) return *sni;
@@ -26,7 +26,7 @@ std::string_view choose_server_name(std::string_view host, const QueryMap& query
 
 ImportResultOf<nlohmann::json> read_tls_params(std::string_view host, std::uint16_t port, bool tls,
                                                const QueryMap& query) {
-  for (std::string_view key : kRefusedKeys) {
+  for (std::string_view key : kTlsRefusedKeys) {
     if (has_non_empty(query, key)) return import_error(UNSUPPORTED_OPTION, std::string(key));
   }
   if (auto pinned = reject_cert_pin_params(query); !pinned) return std::move(pinned).error();
@@ -44,7 +44,7 @@ ImportResultOf<nlohmann::json> read_tls_params(std::string_view host, std::uint1
   server["sni"] = sni;
 
   bool insecure = false;
-  for (std::string_view key : kInsecureKeys) insecure = insecure || parse_query_flag(query_value(query, key));
+  for (std::string_view key : kTlsInsecureKeys) insecure = insecure || parse_query_flag(query_value(query, key));
   server["allowInsecure"] = insecure;
 
   auto alpn = parse_alpn_list(query_value(query, "alpn"));
@@ -63,7 +63,7 @@ ImportResultOf<nlohmann::json> read_tls_params(std::string_view host, std::uint1
 bool is_tls_param_set(const QueryMap& query, std::string_view key) {
   const auto value = query_value(query, key);
   if (!value || text::is_blank(*value)) return false;
-  if (std::find(kInsecureKeys.begin(), kInsecureKeys.end(), key) == kInsecureKeys.end()) return true;
+  if (std::find(kTlsInsecureKeys.begin(), kTlsInsecureKeys.end(), key) == kTlsInsecureKeys.end()) return true;
   const std::string lowered = text::to_ascii_lower(text::trim(*value));
   return lowered != "false" && lowered != "no" && lowered != "0";
 }

@@ -14,7 +14,7 @@ namespace {
 
 using enum ImportErrorCode;
 
-constexpr std::array<std::string_view, 8> kKnownKeys = {
+constexpr std::array<std::string_view, 8> kTuicKeys = {
     "sni",      "alpn",           "congestion_control", "congestion-control", "congestioncontrol",
     "insecure", "allow_insecure", "allowinsecure"};
 
@@ -22,7 +22,7 @@ constexpr std::array<std::string_view, 8> kKnownKeys = {
 constexpr std::array<std::string_view, 3> kCongestionKeys = {"congestion_control", "congestion-control",
                                                              "congestioncontrol"};
 constexpr std::array<std::string_view, 3> kCongestionControls = {"cubic", "new_reno", "bbr"};
-constexpr std::array<std::string_view, 3> kInsecureKeys = {"insecure", "allow_insecure", "allowinsecure"};
+constexpr std::array<std::string_view, 3> kTuicInsecureKeys = {"insecure", "allow_insecure", "allowinsecure"};
 
 // The lower-cased congestion control, absent when none is given.
 ImportResultOf<std::optional<std::string>> read_congestion_control(const QueryMap& query) {
@@ -59,7 +59,7 @@ ImportResult import_tuic_link(const ShareLink& link) {
   if (auto valid = require_valid_host(sni, "sni"); !valid) return std::move(valid).error();
 
   bool insecure = false;
-  for (std::string_view key : kInsecureKeys) insecure = insecure || parse_query_flag(query_value(link.query, key));
+  for (std::string_view key : kTuicInsecureKeys) insecure = insecure || parse_query_flag(query_value(link.query, key));
 
   auto congestion = read_congestion_control(link.query);
   if (!congestion) return std::move(congestion).error();
@@ -81,7 +81,7 @@ ImportResult import_tuic_link(const ShareLink& link) {
   };
   if (*congestion) config["congestionControl"] = std::move(**congestion);
   return finish_link_import(link, PayloadTransport::kTuic, std::move(config), *link.port,
-                            collect_known_params({kKnownKeys}), insecure);
+                            collect_known_params({kTuicKeys}), insecure);
 }
 
 }  // namespace zorv::importer

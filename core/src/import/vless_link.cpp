@@ -7,24 +7,13 @@
 #include "import/link_options.hpp"
 #include "import/tls_params.hpp"
 #include "import/transport_params.hpp"
+#include "import/uuid_shape.hpp"
 #include "text.hpp"
 
 namespace zorv::importer {
 namespace {
 
 using enum ImportErrorCode;
-
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-
-// The 8-4-4-4-12 shape only; the identifier is passed on as written, letter case kept.
-bool has_uuid_shape(std::string_view text) {
-  if (text.size() != 36) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const bool dash_place = i == 8 || i == 13 || i == 18 || i == 23;
-    if (dash_place ? text[i] != '-' : !is_hex_digit(text[i])) return false;
-  }
-  return true;
-}
 
 bool is_transport_network(std::string_view network) {
   return network == "ws" || network == "grpc" || network == "httpupgrade";

@@ -21,10 +21,10 @@ namespace {
 using enum ImportErrorCode;
 using nlohmann::json;
 
-constexpr std::size_t kSchemeLength = 8;  // "vmess://" in any letter case
+constexpr std::size_t kVmessSchemeLength = 8;  // "vmess://" in any letter case
 
 // Refused in any letter case: the tunnel cannot honour REALITY keys or certificate pins.
-constexpr std::array<std::string_view, 4> kRefusedKeys = {"pinsha256", "pbk", "sid", "ech"};
+constexpr std::array<std::string_view, 4> kVmessRefusedKeys = {"pinsha256", "pbk", "sid", "ech"};
 
 // Body keys copied into the query map, in this order; "allowInsecure" is added after them.
 constexpr std::array<std::string_view, 11> kQueryKeys = {"host",          "path", "sni", "fp",  "alpn", "insecure",
@@ -41,11 +41,6 @@ constexpr std::array<std::string_view, 6> kTlsOnlyKeys = {"sni",           "fp",
 
 constexpr std::array<std::string_view, 6> kVmessCiphers = {"",     "auto",        "none",
                                                            "zero", "aes-128-gcm", "chacha20-poly1305"};
-
-template <std::size_t N>
-bool is_one_of(std::string_view value, const std::array<std::string_view, N>& list) {
-  return std::find(list.begin(), list.end(), value) != list.end();
-}
 
 // The scalar fields of the body, checked.
 struct VmessFields {
@@ -67,7 +62,7 @@ ImportResultOf<std::string> value_text(const json& body, std::string_view key) {
 ImportStatus reject_refused_keys(const json& body) {
   for (const auto& [key, value] : body.items()) {
     const std::string lowered = text::to_ascii_lower(key);
-    if (is_one_of(lowered, kRefusedKeys) && has_nonblank_value(body, key)) {
+    if (text::is_one_of(lowered, kVmessRefusedKeys) && has_nonblank_value(body, key)) {
       return import_error(UNSUPPORTED_OPTION, lowered);
     }
   }
@@ -102,7 +97,7 @@ ImportResultOf<VmessFields> read_fields(const json& body) {
   if (!network) return std::move(network).error();
   fields.network = text::to_ascii_lower(*network);
   if (fields.network.empty() || fields.network == "raw") fields.network = "tcp";
-  if (!is_one_of(fields.network, std::array<std::string_view, 4>{"tcp", "ws", "grpc", "httpupgrade"})) {
+  if (!text::is_one_of(fields.network, std::array<std::string_view, 4>{"tcp", "ws", "grpc", "httpupgrade"})) {
     return import_error(UNSUPPORTED_OPTION, "net");
   }
 
@@ -126,7 +121,7 @@ ImportResultOf<VmessFields> read_fields(const json& body) {
   auto cipher = value_text(body, "scy");
   if (!cipher) return std::move(cipher).error();
   fields.cipher = text::to_ascii_lower(*cipher);
-  if (!is_one_of(fields.cipher, kVmessCiphers)) return import_error(UNSUPPORTED_OPTION, "scy");
+  if (!text::is_one_of(fields.cipher, kVmessCiphers)) return import_error(UNSUPPORTED_OPTION, "scy");
 
   auto alter_id_text = value_text(body, "aid");
   if (!alter_id_text) return std::move(alter_id_text).error();
@@ -181,7 +176,7 @@ std::vector<std::string> adapt_query_to_network(const json& body, const VmessFie
 
 std::vector<std::string> ignored_parameters(const json& body, std::vector<std::string> unused) {
   for (const auto& [key, value] : body.items()) {
-    if (!is_one_of(key, kReadKeys) && has_nonblank_value(body, key)) unused.push_back(key);
+    if (!text::is_one_of(key, kReadKeys) && has_nonblank_value(body, key)) unused.push_back(key);
   }
   std::sort(unused.begin(), unused.end());
   unused.erase(std::unique(unused.begin(), unused.end()), unused.end());
@@ -191,7 +186,7 @@ std::vector<std::string> ignored_parameters(const json& body, std::vector<std::s
 }  // namespace
 
 ImportResult import_vmess_link(std::string_view line) {
-  const std::string_view encoded = line.substr(std::min(line.size(), kSchemeLength));
+  const std::string_view encoded = line.substr(std::min(line.size(), kVmessSchemeLength));
   const auto bytes = decode_base64_lenient(encoded);
   if (!bytes) return import_error(MALFORMED);
   const auto parsed = parse_vmess_body(*bytes);

@@ -12,6 +12,7 @@
 #include "import/ini_file.hpp"
 #include "import/reader_error_reply.hpp"
 #include "import/wireguard_values.hpp"
+#include "text.hpp"
 
 namespace zorv::importer {
 namespace {
@@ -23,18 +24,10 @@ constexpr std::array<std::string_view, 5> kPeerKeys = {"publickey", "presharedke
                                                        "persistentkeepalive"};
 
 template <std::size_t N>
-bool is_one_of(std::string_view key, const std::array<std::string_view, N>& keys) {
-  for (std::string_view known : keys) {
-    if (known == key) return true;
-  }
-  return false;
-}
-
-template <std::size_t N>
 void add_ignored(std::vector<std::string>& ignored, const IniSection& section,
                  const std::array<std::string_view, N>& known) {
   for (const IniEntry& entry : section.entries) {
-    if (is_one_of(entry.key, known)) continue;
+    if (text::is_one_of(entry.key, known)) continue;
     bool listed = false;
     for (const std::string& name : ignored) listed = listed || name == entry.key;
     if (!listed) ignored.push_back(entry.key);

@@ -23,7 +23,7 @@ std::string_view describe(TextFault fault) {
 
 // One pass: most outside JSON is ASCII, and the few other bytes are decoded where they stand.
 std::optional<TextFault> check_json_text(std::string_view text, std::optional<std::size_t> max_depth) {
-  if (text.starts_with("\xEF\xBB\xBF")) return TextFault::kByteOrderMark;
+  if (text.starts_with(text::kByteOrderMark)) return TextFault::kByteOrderMark;
   const std::size_t limit = max_depth.value_or(std::numeric_limits<std::size_t>::max());
   std::size_t depth = 0;
   bool in_string = false;

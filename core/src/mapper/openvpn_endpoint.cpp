@@ -1,7 +1,8 @@
 #include "mapper/tunnel_endpoints.hpp"
 
-#include <algorithm>
 #include <array>
+
+#include "text.hpp"
 
 namespace zorv::mapper {
 namespace {
@@ -61,18 +62,14 @@ constexpr std::array<std::string_view, 16> kTlsOptions = {"certificate",
 constexpr std::array<std::string_view, 3> kControlWrapOptions = {"direction", "key", "type"};
 constexpr std::array<std::string_view, 3> kRemoteOptions = {"network", "server", "server_port"};
 
-template <std::size_t N>
-bool is_one_of(const std::array<std::string_view, N>& names, std::string_view name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 // Object members are kept in byte order, so the first unknown name found is the first in that order.
 template <std::size_t N>
 std::optional<MapperError> refuse_unknown_keys(const Json& object, const std::array<std::string_view, N>& allowed,
                                                std::string_view prefix) {
   if (!object.is_object()) return std::nullopt;
   for (const auto& [name, value] : object.items()) {
-    if (!is_one_of(allowed, name)) return MapperError::unsupported_transport("openvpn " + std::string(prefix) + name);
+    if (text::is_one_of(name, allowed)) continue;
+    return MapperError::unsupported_transport("openvpn " + std::string(prefix) + name);
   }
   return std::nullopt;
 }

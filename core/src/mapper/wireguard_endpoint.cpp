@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "text.hpp"
+
 namespace zorv::mapper {
 namespace {
 
@@ -15,18 +17,13 @@ constexpr std::int64_t kDefaultMtu = 1408;
 constexpr std::array<std::string_view, 7> kAmneziaCounts = {"jc", "jmin", "jmax", "s1", "s2", "s3", "s4"};
 constexpr std::array<std::string_view, 9> kAmneziaTexts = {"h1", "h2", "h3", "h4", "i1", "i2", "i3", "i4", "i5"};
 
-template <std::size_t N>
-bool is_one_of(const std::array<std::string_view, N>& names, std::string_view name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
-
 // An unknown member is a feature this mapping does not carry, as with OpenVPN's options; a known
 // one of the wrong kind (a nested value, a fraction, a negative count) is an invalid field.
 std::optional<MapperError> check_amnezia(const Json& amnezia) {
   for (const auto& [name, value] : amnezia.items()) {
-    if (is_one_of(kAmneziaCounts, name)) {
+    if (text::is_one_of(name, kAmneziaCounts)) {
       if (!value.is_number_unsigned()) return MapperError::invalid_field("interface.amnezia." + name);
-    } else if (is_one_of(kAmneziaTexts, name)) {
+    } else if (text::is_one_of(name, kAmneziaTexts)) {
       if (!value.is_string()) return MapperError::invalid_field("interface.amnezia." + name);
     } else {
       return MapperError::unsupported_transport("amnezia " + name);

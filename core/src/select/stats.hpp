@@ -61,6 +61,12 @@ struct NetworkStats {
   ProtocolStatsMap protocols{};
   LocationStatsMap locations{};
 
+  // The statistics of one configuration; null while it has none.
+  const ConfigStats* find_config(const std::string& config_id) const {
+    const auto it = configs.find(config_id);
+    return it == configs.end() ? nullptr : &it->second;
+  }
+
   friend bool operator==(const NetworkStats&, const NetworkStats&) = default;
 };
 

@@ -20,12 +20,6 @@ namespace {
 constexpr std::size_t kMaxExcluded = 3;
 constexpr std::int64_t kWalkBudgetMs = 120'000;
 constexpr std::uint32_t kPromptAfterFailures = 3;
-constexpr std::string_view kNoSubscriptionMessage = "subscription is not active";
-
-struct Failure {
-  std::string code;
-  std::string message;
-};
 
 // What one walk has done so far.
 struct WalkState {
@@ -33,7 +27,7 @@ struct WalkState {
   std::vector<TriedConfig> tried;
   std::uint32_t attempts = 0;
   bool synced = false;
-  std::optional<Failure> last_failure;
+  std::optional<WalkFailure> last_failure;
 };
 
 // The location's display name, for a prompt.
@@ -99,10 +93,10 @@ bool is_superseded(Engine& engine, const LocationWalk& walk) { return engine.con
 void stop_walk(Engine& engine, const LocationWalk& walk, const WalkState& state,
                const std::optional<selection::SelectionPolicy>& policy) {
   if (is_superseded(engine, walk)) return;
-  Failure failure = state.last_failure.value_or(
-      walk.location_key ? Failure{std::string(code_text(ConnectionCode::kNoConfigForLocation)),
-                                  "no usable configuration for this location"}
-                        : Failure{std::string(code_text(ConnectionCode::kNoConfig)), "no usable configuration"});
+  WalkFailure failure = state.last_failure.value_or(
+      walk.location_key ? WalkFailure{std::string(code_text(ConnectionCode::kNoConfigForLocation)),
+                                      "no usable configuration for this location"}
+                        : WalkFailure{std::string(code_text(ConnectionCode::kNoConfig)), "no usable configuration"});
   if (state.attempts > 0 && walk.location_key) {
     const std::string& key = *walk.location_key;
     const bool prompt_due = engine.with_store([&](store::StoreState& stored) {
@@ -193,7 +187,7 @@ asio::awaitable<void> connect_location(Engine& engine, LocationWalk walk) {
         co_return;
       case AttemptOutcome::Kind::kFailed:
         state.tried.push_back({std::move(target.first), target.second});
-        state.last_failure = Failure{outcome.code, outcome.message};
+        state.last_failure = WalkFailure{outcome.code, outcome.message};
         if (engine.current_time_ms() - state.start > kWalkBudgetMs) {
           stop_walk(engine, walk, state, policy);
           co_return;

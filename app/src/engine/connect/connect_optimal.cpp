@@ -13,13 +13,6 @@
 namespace zorv::engine {
 namespace {
 
-constexpr std::string_view kNoSubscriptionMessage = "subscription is not active";
-
-struct Failure {
-  std::string code;
-  std::string message;
-};
-
 bool is_access_denied(Engine& engine) {
   return engine.with_store([](const store::StoreState& state) { return state.data.managed_access_denied; });
 }
@@ -38,7 +31,7 @@ std::string node_of(const std::vector<selection::SelectionCandidate>& ranked, co
   return found == ranked.end() ? std::string{} : found->name;
 }
 
-void fail_walk(Engine& engine, std::uint64_t generation, std::optional<Failure> last) {
+void fail_walk(Engine& engine, std::uint64_t generation, std::optional<WalkFailure> last) {
   // A disconnect or a newer connect owns the view now.
   if (engine.connect_generation() != generation) return;
   if (last) {
@@ -57,7 +50,7 @@ asio::awaitable<std::optional<OptimalSuccess>> run_optimal_walk(Engine& engine, 
       walk.location_key.empty() ? std::nullopt : std::optional<std::string>(walk.location_key);
   std::uint32_t attempts = 0;
   bool refreshed = false;
-  std::optional<Failure> last_failure;
+  std::optional<WalkFailure> last_failure;
   while (true) {
     if (engine.connect_generation() != walk.generation) co_return std::nullopt;
     if (is_access_denied(engine)) {
@@ -91,7 +84,7 @@ asio::awaitable<std::optional<OptimalSuccess>> run_optimal_walk(Engine& engine, 
         co_return std::nullopt;
       case AttemptOutcome::Kind::kFailed:
         excluded.insert(tries.front());
-        last_failure = Failure{outcome.code, outcome.message};
+        last_failure = WalkFailure{outcome.code, outcome.message};
         ++attempts;
         break;
     }

@@ -19,6 +19,8 @@ class Engine;
 inline constexpr std::string_view kConfigVanishedMessage = "configuration vanished";
 inline constexpr std::string_view kConfigSealedMessage = "configuration does not decrypt";
 inline constexpr std::string_view kNoTrafficMessage = "traffic does not pass through the server";
+// A walk's answer when the service refuses for want of a subscription.
+inline constexpr std::string_view kNoSubscriptionMessage = "subscription is not active";
 
 // How an attempt ended, for the walk that called it.
 struct AttemptOutcome {
@@ -43,6 +45,13 @@ struct AttemptOutcome {
   }
 
   friend bool operator==(const AttemptOutcome&, const AttemptOutcome&) = default;
+};
+
+// The last failed attempt of a walk over several configurations: what the walk reports when it
+// ends without a tunnel.
+struct WalkFailure {
+  std::string code;
+  std::string message;
 };
 
 struct AttemptRequest {

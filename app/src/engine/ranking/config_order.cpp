@@ -5,14 +5,6 @@
 #include "select/total_order.hpp"
 
 namespace zorv::engine {
-namespace {
-
-const ConfigStats* find_stats(const NetworkStats& stats, const std::string& config_id) {
-  const auto it = stats.configs.find(config_id);
-  return it == stats.configs.end() ? nullptr : &it->second;
-}
-
-}  // namespace
 
 double connect_health(double successes, double failures, const std::optional<double>& ewma_connect_ms) {
   const double ratio = (successes + 3.0) / (successes + failures + 4.0);
@@ -31,8 +23,8 @@ bool is_config_blocked(const ConfigStats& stats, std::int64_t now) {
 
 bool compare_blocked_last(const ConfigOrderContext& ctx, const ConfigPosition& a, const ConfigPosition& b) {
   if (!ctx.stats.configs.empty()) {
-    const ConfigStats* sa = find_stats(ctx.stats, a.config_id);
-    const ConfigStats* sb = find_stats(ctx.stats, b.config_id);
+    const ConfigStats* sa = ctx.stats.find_config(a.config_id);
+    const ConfigStats* sb = ctx.stats.find_config(b.config_id);
     const bool blocked_a = sa && is_config_blocked(*sa, ctx.now);
     const bool blocked_b = sb && is_config_blocked(*sb, ctx.now);
     if (blocked_a != blocked_b) return !blocked_a;

@@ -27,11 +27,6 @@ std::int64_t elapsed_ms(std::int64_t now, std::int64_t then) {
   return out;
 }
 
-const ConfigStats* find_stats(const NetworkStats& stats, const std::string& config_id) {
-  const auto it = stats.configs.find(config_id);
-  return it == stats.configs.end() ? nullptr : &it->second;
-}
-
 std::unordered_set<std::string_view> hysteria2_first_nodes(const OptimalSnapshot& s, std::int64_t now) {
   const Hysteria2FirstList& list = s.hysteria2_first;
   if (s.network_kind != kCellular || !list.received_at ||
@@ -46,7 +41,7 @@ std::vector<std::string> order_configs(const RankingEntry& entry, const OptimalS
                                        const Clock& clock) {
   double anchor = 0.0;
   for (const std::string& id : entry.config_ids) {
-    if (const ConfigStats* cs = find_stats(s.stats, id)) {
+    if (const ConfigStats* cs = s.stats.find_config(id)) {
       const double h = config_health(*cs);
       if (h > anchor) anchor = h;  // NaN never compares greater
     }
@@ -66,7 +61,7 @@ std::vector<std::string> order_configs(const RankingEntry& entry, const OptimalS
     auto is_fresh_hysteria2 = [&s](const std::string& id) {
       const auto it = s.protocol_of_config.find(id);
       if (it == s.protocol_of_config.end() || it->second != Protocol::kHysteria2) return false;
-      const ConfigStats* cs = find_stats(s.stats, id);
+      const ConfigStats* cs = s.stats.find_config(id);
       return cs == nullptr || cs->consecutive_failures == 0;
     };
     std::stable_partition(ordered.begin(), ordered.end(), is_fresh_hysteria2);
@@ -77,7 +72,7 @@ std::vector<std::string> order_configs(const RankingEntry& entry, const OptimalS
 void apply_statistics(SelectionCandidate& c, const NetworkStats& stats, const Clock& clock) {
   std::vector<const ConfigStats*> known;
   for (const std::string& id : c.config_ids) {
-    if (const ConfigStats* cs = find_stats(stats, id)) known.push_back(cs);
+    if (const ConfigStats* cs = stats.find_config(id)) known.push_back(cs);
   }
 
   std::optional<double> best;

@@ -20,15 +20,19 @@ set(ZORV_FAST_LINK -fuse-ld=gold)
 # reports about std::string's memcpy in char_traits.h (array bounds, string overflow) show in test
 # files; from the headers' text they stay hidden. Tests turn these off; libraries keep them.
 set(ZORV_PCH_TEST_WARNINGS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
-# A test program compiles its files in batches, one translation unit each: the test files of a folder
-# share most of their templates (GoogleTest, gMock, JSON, coroutines), which then compile once per batch
-# instead of once per file, about half the time. So test files keep their file-local names distinct
-# within the folder. 0 puts a whole program in one batch (finds every clash at once); a developer who
-# edits one test file over and over may prefer a smaller number.
+# Libraries and test programs compile their files in batches, one translation unit each: the files of
+# a folder share most of their templates (JSON, Asio, coroutines; GoogleTest and gMock in tests), which
+# then compile once per batch instead of once per file, about half the time. So the files of a folder
+# keep their file-local names distinct. 0 puts a whole target in one batch (finds every clash at once);
+# a developer who edits one file over and over may prefer a smaller number.
+set(ZORV_LIBRARY_UNITY_BATCH 8 CACHE STRING "Source files per compile of a library (0: all in one)")
 set(ZORV_TEST_UNITY_BATCH 8 CACHE STRING "Test files per compile of a test program (0: all in one)")
 # GCC spares the file it compiles from its warning about a header's type holding a type of a file's
-# anonymous namespace (a test's lambda in a coroutine frame); in a batch every test file is included.
-list(APPEND ZORV_PCH_TEST_WARNINGS -Wno-subobject-linkage)
+# anonymous namespace (a lambda or a file-local type in a coroutine frame); in a batch every file is
+# included, so batched targets turn it off. With more code in view GCC also inlines Asio's coroutine
+# frame allocation (aligned_alloc) but not its class operator delete, and reports the pair as
+# mismatched; Asio frees what it allocated, so that report is off too.
+set(ZORV_BATCH_WARNINGS -Wno-subobject-linkage -Wno-mismatched-new-delete)
 
 # ccache caches compiles that use a precompiled header only with these sloppiness settings (the
 # header is rebuilt, so its time stamps are new, and its macros are not seen in the preprocessed text).
@@ -65,7 +69,8 @@ function(zorv_apply_build_speed dir)
     get_target_property(module_library ${target} ZORV_MODULE_LIBRARY)
     if(type STREQUAL "EXECUTABLE" AND target MATCHES "_test$")
       target_precompile_headers(${target} REUSE_FROM zorv_test_pch)
-      target_compile_options(${target} PRIVATE ${ZORV_LIGHT_DEBUG} ${ZORV_TEST_OPTIMIZE} ${ZORV_PCH_TEST_WARNINGS})
+      target_compile_options(${target} PRIVATE ${ZORV_LIGHT_DEBUG} ${ZORV_TEST_OPTIMIZE} ${ZORV_PCH_TEST_WARNINGS}
+                                               ${ZORV_BATCH_WARNINGS})
       target_link_options(${target} PRIVATE ${ZORV_FAST_LINK})
       set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZORV_TEST_UNITY_BATCH})
     elseif(type STREQUAL "EXECUTABLE" AND target MATCHES "_bench$" AND TARGET zorv_bench_pch)
@@ -74,7 +79,8 @@ function(zorv_apply_build_speed dir)
       target_link_options(${target} PRIVATE ${ZORV_FAST_LINK})
     elseif(type STREQUAL "STATIC_LIBRARY" AND module_library)
       target_precompile_headers(${target} REUSE_FROM zorv_library_pch)
-      target_compile_options(${target} PRIVATE ${ZORV_LIGHT_DEBUG})
+      target_compile_options(${target} PRIVATE ${ZORV_LIGHT_DEBUG} ${ZORV_BATCH_WARNINGS})
+      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZORV_LIBRARY_UNITY_BATCH})
     endif()
   endforeach()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)

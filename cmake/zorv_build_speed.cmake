@@ -20,12 +20,14 @@ set(ZORV_FAST_LINK -fuse-ld=gold)
 # reports about std::string's memcpy in char_traits.h (array bounds, string overflow) show in test
 # files; from the headers' text they stay hidden. Tests turn these off; libraries keep them.
 set(ZORV_PCH_TEST_WARNINGS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread -Wno-restrict)
-# Libraries and test programs compile their files in batches, one translation unit each: the files of
-# a folder share most of their templates (JSON, Asio, coroutines; GoogleTest and gMock in tests), which
-# then compile once per batch instead of once per file, about half the time. So the files of a folder
-# keep their file-local names distinct. 0 puts a whole target in one batch (finds every clash at once);
-# a developer who edits one file over and over may prefer a smaller number.
-set(ZORV_LIBRARY_UNITY_BATCH 8 CACHE STRING "Source files per compile of a library (0: all in one)")
+# The desktop program's and the daemon's libraries and every test program compile their files in
+# batches, one translation unit each: the files of a folder share most of their templates (JSON, Asio,
+# coroutines; GoogleTest and gMock in tests), which then compile once per batch instead of once per file,
+# about half the time. So the files of a folder keep their file-local names distinct. 0 puts a whole
+# target in one batch (finds every clash at once); 1 suits a developer who edits one file over and over.
+# core's libraries compile file by file: they hold the parsers and writers the benches measure, and in a
+# batch GCC inlines less into them (the JSON writer's escaping, a tenth slower to write the store).
+set(ZORV_LIBRARY_UNITY_BATCH 8 CACHE STRING "Source files per compile of an app or helper library (0: all in one)")
 set(ZORV_TEST_UNITY_BATCH 8 CACHE STRING "Test files per compile of a test program (0: all in one)")
 # GCC spares the file it compiles from its warning about a header's type holding a type of a file's
 # anonymous namespace (a lambda or a file-local type in a coroutine frame); in a batch every file is
@@ -79,8 +81,11 @@ function(zorv_apply_build_speed dir)
       target_link_options(${target} PRIVATE ${ZORV_FAST_LINK})
     elseif(type STREQUAL "STATIC_LIBRARY" AND module_library)
       target_precompile_headers(${target} REUSE_FROM zorv_library_pch)
-      target_compile_options(${target} PRIVATE ${ZORV_LIGHT_DEBUG} ${ZORV_BATCH_WARNINGS})
-      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZORV_LIBRARY_UNITY_BATCH})
+      target_compile_options(${target} PRIVATE ${ZORV_LIGHT_DEBUG})
+      if(NOT dir STREQUAL "${PROJECT_SOURCE_DIR}/core")
+        target_compile_options(${target} PRIVATE ${ZORV_BATCH_WARNINGS})
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZORV_LIBRARY_UNITY_BATCH})
+      endif()
     endif()
   endforeach()
   get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)

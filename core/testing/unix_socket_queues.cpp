@@ -66,7 +66,10 @@ std::vector<DiagSocket> dump_stream_sockets() {
           std::memcpy(&socket.queues, data, sizeof(socket.queues));
         } else if (attribute->rta_type == UNIX_DIAG_ICONS) {
           socket.backlog_clients.resize(size / sizeof(std::uint32_t));
-          std::memcpy(socket.backlog_clients.data(), data, socket.backlog_clients.size() * sizeof(std::uint32_t));
+          // An empty backlog's vector has no storage, and memcpy takes no null pointer even for 0 bytes.
+          if (!socket.backlog_clients.empty()) {
+            std::memcpy(socket.backlog_clients.data(), data, socket.backlog_clients.size() * sizeof(std::uint32_t));
+          }
         }
       }
       found.push_back(std::move(socket));

@@ -322,6 +322,9 @@ class AccessibilityTreeTest(unittest.TestCase):
         left = texts["linux.supportInbox.charsLeft"].replace("{0}", program.eval(f"return (4000).toLocaleString('{language}');"))
         self.wait_for(app, lambda nodes: any(r == "entry" and node.get_description() == left for r, _, _, node in nodes),
                       f"message box described by {left!r}")
+        # No service answers here either: the conversation's refresh fails, and a status line says so.
+        unread = texts["supportInbox.loadFailed"]
+        self.wait_for(app, lambda nodes: self.holds_role_with_text(nodes, "status bar", unread), f"status {unread!r}")
         self.check_conversation(program)
         self.screenshot(f"readers-conversation-{language}.png")
 

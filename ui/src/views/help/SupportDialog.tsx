@@ -94,7 +94,7 @@ export function SupportDialog({ t, locale, commands, initialKind, onClose }: Sup
             ))}
           </ol>
         )}
-        {conversation?.loadFailed && <p class="error-text">{t("supportInbox.loadFailed")}</p>}
+        {conversation?.loadFailed && <p class="error-text" role="status">{t("supportInbox.loadFailed")}</p>}
       </div>
       <div class="segmented" role="radiogroup" data-kind={kind}>
         {kKinds.map((k) => (

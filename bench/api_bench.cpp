@@ -6,7 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "engine/testing/engine_test_bed.hpp"
+#include "testing/api_test_bed.hpp"
 #include "zorv/deployment.hpp"
 
 namespace {
@@ -27,7 +27,7 @@ struct Bench {
     auto reply = bed.run(api.api_request(status_request()));
     if (!reply || reply->status != 200) throw std::runtime_error("no reply");
   }
-  engine::testing::EngineTestBed bed;
+  testing::ApiTestBed bed;
   testing::FakeService& service;
 };
 

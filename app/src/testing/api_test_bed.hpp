@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <asio/awaitable.hpp>
+#include <asio/thread_pool.hpp>
 
 #include "api/api_client.hpp"
 #include "api/http_client.hpp"
@@ -30,7 +31,6 @@
 #include "testing/block_on.hpp"
 #include "testing/fake_clock.hpp"
 #include "testing/fake_service.hpp"
-#include "testing/io_thread.hpp"
 #include "testing/temp_root.hpp"
 #include "testing/test_pki.hpp"
 
@@ -84,19 +84,22 @@ class ClientTestBed {
 class ApiTestBed final : public ClientTestBed {
  public:
   ApiTestBed() = default;
-  // Stops the thread before the clock drops its sleepers.
-  ~ApiTestBed() { io_thread_.stop(); }
+  // Stops the thread before the clock drops its sleepers; the pool destroys the tasks still suspended.
+  ~ApiTestBed() {
+    pool_.stop();
+    pool_.join();
+  }
 
   template <class T>
   T run(asio::awaitable<T> task) {
-    return block_on(io_thread_.executor(), std::move(task));
+    return block_on(pool_.get_executor(), std::move(task));
   }
 
   FakeClock& clock() override { return clock_; }
 
  private:
-  // Teardown order: the clock, then the thread (already stopped).
-  IoThread io_thread_;
+  // Teardown order: the clock, then the pool (already stopped). One thread runs the API's coroutines.
+  asio::thread_pool pool_{1};
   FakeClock clock_;
 };
 

@@ -1,5 +1,5 @@
 // Runs one coroutine on an executor and waits for it on the calling (test) thread: the API tests'
-// IoThread, the engine tests' RunTime (EngineTestBed::run).
+// one-thread pool, the engine tests' RunTime (EngineTestBed::run).
 #pragma once
 
 #include <chrono>

@@ -78,8 +78,7 @@ TEST(NameLookups, DistinctNamesEachOnceAtMostEightAtATime) {
   EXPECT_EQ(resolved.count("none"), 0u);
   std::scoped_lock lock{held_mutex};
   EXPECT_EQ(asked, kDistinctNames);
-  EXPECT_LE(peak, 8);
-  EXPECT_GE(peak, 2);
+  EXPECT_EQ(peak, 8);  // the limit, reached: fewer would mean look-ups wait for no reason
 }
 
 TEST(NameLookups, WhatIsLateIsUnresolvedAndItsSlotComesBackWhenItEnds) {

@@ -88,7 +88,6 @@ UnixListenerQueues unix_listener_queues(const std::filesystem::path& path) {
       queues.accepted_unread.push_back(socket.queues.udiag_rqueue);
       continue;
     }
-    queues.listening = true;
     for (std::uint32_t client : socket.backlog_clients) {
       // A client's sent bytes stay charged to it until read: its write queue.
       const auto it = std::ranges::find(sockets, client, &DiagSocket::inode);

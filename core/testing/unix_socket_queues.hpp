@@ -18,13 +18,12 @@ struct UnixBacklogEntry {
 };
 
 struct UnixListenerQueues {
-  bool listening = false;  // a stream socket listens at the path
   std::vector<UnixBacklogEntry> backlog{};
   std::vector<std::uint32_t> accepted_unread{};  // per accepted connection: bytes received, not yet read
 };
 
 // The listener at `path` in this network namespace and the connections it has or has not yet
-// accepted; nothing listening when there is none or the kernel cannot be asked.
+// accepted; empty when nothing listens there or the kernel cannot be asked.
 UnixListenerQueues unix_listener_queues(const std::filesystem::path& path);
 
 }  // namespace zorv::testing

@@ -14,7 +14,8 @@ class HostResolver {
  public:
   virtual ~HostResolver() = default;
   // The addresses of `host` for a stream socket on `port`, in the resolver's order; empty when
-  // the look-up fails. Blocking: call it on the blocking pool.
+  // the look-up fails. The system resolver asks by name alone (a port changes no address).
+  // Blocking: call it on the blocking pool.
   virtual std::vector<IpAddress> lookup(const std::string& host, std::uint16_t port) const = 0;
 };
 

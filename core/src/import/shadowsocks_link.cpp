@@ -116,7 +116,7 @@ ImportResult import_shadowsocks_link(std::string_view line) {
   if (colon == std::string::npos) return import_error(MISSING_FIELD, "password");
   if (colon == 0) return import_error(MISSING_FIELD, "method");
   const std::string method = text::to_ascii_lower(std::string_view(credentials).substr(0, colon));
-  if (std::find(kCiphers.begin(), kCiphers.end(), method) == kCiphers.end()) {
+  if (!text::is_one_of(method, kCiphers)) {
     return import_error(UNSUPPORTED_OPTION, "method=" + method);
   }
   std::string password = credentials.substr(colon + 1);

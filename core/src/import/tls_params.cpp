@@ -1,7 +1,5 @@
 #include "import/tls_params.hpp"
 
-#include <algorithm>
-
 #include "import/host_check.hpp"
 #include "import/link_options.hpp"
 #include "text.hpp"
@@ -52,7 +50,7 @@ ImportResultOf<nlohmann::json> read_tls_params(std::string_view host, std::uint1
   if (*alpn) server["alpn"] = std::move(**alpn);
 
   if (const auto fp = query_value(query, "fp"); fp && !fp->empty()) {
-    if (std::find(kAcceptedFingerprints.begin(), kAcceptedFingerprints.end(), *fp) == kAcceptedFingerprints.end()) {
+    if (!text::is_one_of(*fp, kAcceptedFingerprints)) {
       return import_error(UNSUPPORTED_OPTION, "fp");
     }
     server["fp"] = *fp;
@@ -63,7 +61,7 @@ ImportResultOf<nlohmann::json> read_tls_params(std::string_view host, std::uint1
 bool is_tls_param_set(const QueryMap& query, std::string_view key) {
   const auto value = query_value(query, key);
   if (!value || text::is_blank(*value)) return false;
-  if (std::find(kTlsInsecureKeys.begin(), kTlsInsecureKeys.end(), key) == kTlsInsecureKeys.end()) return true;
+  if (!text::is_one_of(key, kTlsInsecureKeys)) return true;
   const std::string lowered = text::to_ascii_lower(text::trim(*value));
   return lowered != "false" && lowered != "no" && lowered != "0";
 }

@@ -1,6 +1,5 @@
 // tuic:// links: "uuid:password" before the host, TLS name, certificate switch, ALPN and
 // congestion control in the query.
-#include <algorithm>
 #include <array>
 
 #include "import/handlers.hpp"
@@ -32,7 +31,7 @@ ImportResultOf<std::optional<std::string>> read_congestion_control(const QueryMa
     if (!value) continue;
     std::string lowered = text::to_ascii_lower(*value);
     if (lowered.empty()) return Out{};
-    if (std::find(kCongestionControls.begin(), kCongestionControls.end(), lowered) == kCongestionControls.end()) {
+    if (!text::is_one_of(lowered, kCongestionControls)) {
       return import_error(UNSUPPORTED_OPTION, "congestion_control=" + lowered);
     }
     return Out{std::move(lowered)};

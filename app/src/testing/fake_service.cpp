@@ -179,7 +179,7 @@ asio::awaitable<bool> FakeService::State::serve_one(TlsStream& stream, std::stri
     asio::steady_timer timer{io, reply.delay};
     co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, error));
   }
-  std::string out = reply.interim_heads + reply_head(reply);
+  std::string out = reply.interim_heads + (reply.raw_head.empty() ? reply_head(reply) : reply.raw_head);
   if (reply.endless_body) {
     co_await asio::async_write(stream, asio::buffer(out), asio::redirect_error(asio::use_awaitable, error));
     const std::string piece = "4000\r\n" + std::string(0x4000, 'e') + "\r\n";
@@ -191,7 +191,8 @@ asio::awaitable<bool> FakeService::State::serve_one(TlsStream& stream, std::stri
   out += reply.chunk_bytes ? chunked(reply.body, std::max<std::size_t>(*reply.chunk_bytes, 1), reply.trailers)
                            : reply.body;
   co_await asio::async_write(stream, asio::buffer(out), asio::redirect_error(asio::use_awaitable, error));
-  if (error || text::equals_ascii_ci(request->header("connection").value_or(""), "close")) co_return false;
+  if (error || !reply.raw_head.empty()) co_return false;
+  if (text::equals_ascii_ci(request->header("connection").value_or(""), "close")) co_return false;
   // A body shorter than announced ends the connection, so the client sees it cut short.
   co_return reply.chunk_bytes || reply.content_length.value_or(0) <= reply.body.size();
 }

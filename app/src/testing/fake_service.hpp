@@ -36,6 +36,10 @@ struct FakeReply {
   // Written byte for byte before the reply's own head: interim heads ("HTTP/1.1 103 ...", each
   // ending in its blank line).
   std::string interim_heads;
+  // Written byte for byte instead of the head made from `status` and `headers` (status line, header
+  // lines and the blank line): a head no tidy server sends. The connection closes after the reply,
+  // since its framing is the test's own.
+  std::string raw_head;
   // A chunked body that never ends: pieces follow the head until the client goes away (`body`
   // and `chunk_bytes` are not used).
   bool endless_body = false;

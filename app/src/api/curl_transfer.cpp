@@ -26,11 +26,20 @@ bool is_safe_header_text(std::string_view s) { return s.find_first_of(std::strin
 
 // Content-Length: digits only, any count, within 64 bits.
 constexpr DecimalRule kContentLength{.plus_sign = false, .leading_zeros = true, .max_digits = 0, .max = UINT64_MAX};
-// The status line's code: the three characters after the first space, all digits ("HTTP/1.1 200 OK").
-constexpr DecimalRule kStatusCode{
-    .plus_sign = false, .leading_zeros = true, .max_digits = 3, .max = 999, .min_digits = 3};
 
 std::optional<std::uint64_t> parse_content_length(std::string_view text) { return parse_decimal(text, kContentLength); }
+
+// libcurl's own reading of a head, which decides where it goes next: a head ends at a line whose
+// first byte is CR or LF, whatever follows on it (a line of blanks is a header).
+bool ends_a_head(std::string_view line) { return line.front() == '\r' || line.front() == '\n'; }
+
+// libcurl takes a redirect's target from a line that begins "Location:" (no blank before the
+// colon, any letter case) when its value holds more than C's white space.
+bool names_a_location(std::string_view line) {
+  constexpr std::string_view kPrefix = "location:";
+  return text::starts_with_ascii_ci(line, kPrefix) &&
+         line.substr(kPrefix.size()).find_first_not_of(" \t\n\v\f\r") != line.npos;
+}
 
 // Faults of the request or of the client itself rather than of the connection or the peer.
 bool is_unusable(CURLcode code) {
@@ -170,16 +179,17 @@ bool CurlTransfer::take_header_line(std::string_view line) {
   if (at_head_start_) {  // the status line of a reply (the first, one after an interim head or a redirect)
     at_head_start_ = false;
     response_.headers.clear();
-    response_.status = 0;
-    const auto space = line.find(' ');
-    if (space != line.npos) {
-      const std::optional<std::uint64_t> code = parse_decimal(line.substr(space + 1, 3), kStatusCode);
-      if (code) response_.status = static_cast<std::uint16_t>(*code);
-    }
+    names_a_location_ = false;
     return true;
   }
-  if (trim_blanks(line).empty()) {  // the end of a head
-    if (response_.status < 200) {   // an interim head: the next line starts another head
+  if (line.empty()) return true;  // libcurl hands over whole lines, each with its LF
+  if (ends_a_head(line)) {
+    // The status as libcurl read it: a status line it accepts may have blanks or signs a reader of
+    // its own would refuse.
+    response_.status = response_code();
+    // An interim head: the next line starts another head (but after a 101 that switched to
+    // nothing, libcurl reads the rest of the stream as a body).
+    if (response_.status / 100 == 1) {
       at_head_start_ = true;
       return true;
     }
@@ -205,6 +215,7 @@ bool CurlTransfer::take_header_line(std::string_view line) {
     }
     return true;
   }
+  names_a_location_ = names_a_location_ || names_a_location(line);
   if (line.front() == ' ' || line.front() == '\t') return true;  // obsolete line folding: ignored
   const auto colon = line.find(':');
   if (colon == line.npos) return true;
@@ -213,18 +224,26 @@ bool CurlTransfer::take_header_line(std::string_view line) {
   return true;
 }
 
+// Exactly the heads libcurl follows: a 3xx of any code, 304 and 306 too, with a Location it takes.
 bool CurlTransfer::is_followed_redirect() const {
-  if (!follows_redirects_) return false;
-  const std::uint16_t s = response_.status;
-  const bool redirect = s == 300 || s == 301 || s == 302 || s == 303 || s == 307 || s == 308;
-  return redirect && find_header(response_.headers, "location").has_value();
+  return follows_redirects_ && response_.status / 100 == 3 && names_a_location_;
+}
+
+std::uint16_t CurlTransfer::response_code() const {
+  long code = 0;
+  if (curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK || code < 0 || code > UINT16_MAX) return 0;
+  return static_cast<std::uint16_t>(code);
 }
 
 HttpOutcome CurlTransfer::judge(CURLcode code) {
-  if (code == CURLE_OK || stopped_at_limit_ || stopped_at_head_) return std::move(response_);
+  if (code == CURLE_OK || stopped_at_limit_ || stopped_at_head_) {
+    response_.status = response_code();
+    return std::move(response_);
+  }
   std::string detail = error_text_[0] != '\0' ? std::string(error_text_) : std::string(curl_easy_strerror(code));
   if (is_unusable(code)) return unusable(std::move(detail));
   if (head_complete_) {
+    response_.status = response_code();
     response_.body_error = std::move(detail);
     return std::move(response_);
   }

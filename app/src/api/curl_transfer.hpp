@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -40,6 +41,8 @@ class CurlTransfer {
 
   bool take_header_line(std::string_view line);
   bool is_followed_redirect() const;
+  // What libcurl read from the latest status line; 0 before any.
+  std::uint16_t response_code() const;
   HttpOutcome judge(CURLcode code);
 
   HttpRequest request_;
@@ -51,9 +54,10 @@ class CurlTransfer {
   bool follows_redirects_ = false;
 
   HttpResponse response_;
-  bool connected_ = false;      // the connection (TCP and TLS) of the current hop is up
-  bool at_head_start_ = true;   // the next header line is the status line of a head
-  bool head_complete_ = false;  // the head of the final reply has been read
+  bool connected_ = false;         // the connection (TCP and TLS) of the current hop is up
+  bool at_head_start_ = true;      // the next header line is the status line of a head
+  bool head_complete_ = false;     // the head of the final reply has been read
+  bool names_a_location_ = false;  // the current head has a Location libcurl would take
   bool stopped_at_limit_ = false;
   bool stopped_at_head_ = false;
 };

@@ -4,7 +4,10 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "testing/api_test_bed.hpp"
 #include "testing/tcp_listener.hpp"
@@ -308,6 +311,103 @@ TEST(HttpClient, DownloadsFollowUpToThreeHttpsRedirects) {
   auto to_http = bed.run(client->send(get("https://dl.zorv.test/plain")));
   ASSERT_FALSE(to_http);
   EXPECT_EQ(to_http.error().kind, TransferFailureKind::kUnusable);
+}
+
+// libcurl decides which head ends the reply: it follows any 3xx with a "Location:" line of some
+// value, reads the status line its own way and ends a head at a line that begins with CR. A client
+// that judged the head by hand would name a status libcurl never reported, or wait for a head that
+// will not come while the body streams past.
+TEST(HttpClient, HeadsAsLibcurlJudgesThem) {
+  struct Case {
+    const char* name;
+    FakeReply reply;
+    bool follows = false;
+    bool head_only = false;
+    std::uint16_t status = 0;
+    std::string body{};
+    std::vector<std::pair<std::string, std::optional<std::string>>> headers{};  // none: absent
+  };
+  FakeReply not_modified = FakeReply::with(304);
+  not_modified.headers = {{"Location", "https://dl.zorv.test/final"}};
+  FakeReply unused = FakeReply::with(306, "six");
+  unused.headers = {{"Location", "https://dl.zorv.test/final"}, {"X-Six", "6"}};
+  FakeReply empty_location = FakeReply::with(302, "moved");
+  empty_location.headers = {{"Location", ""}};
+  empty_location.chunk_bytes = 2;
+  empty_location.trailers = {{"HTTP/1.1 204 x", "y"}};
+  FakeReply spaced_busy = FakeReply::with(503, "busy");
+  spaced_busy.raw_head = "HTTP/1.1  503 Busy\r\nTransfer-Encoding: chunked\r\n\r\n";
+  spaced_busy.chunk_bytes = 2;
+  spaced_busy.trailers = {{"HTTP/1.1 200 y", "z"}};
+  FakeReply spaced_empty = FakeReply::with(204);
+  spaced_empty.raw_head = "HTTP/1.1  204 No Content\r\n\r\n";
+  FakeReply blank_before_colon = FakeReply::with(302, "moved");
+  blank_before_colon.headers = {{"Location ", "https://dl.zorv.test/final"}};
+  FakeReply blanks_line = FakeReply::with(200, "body");
+  blanks_line.raw_head = "HTTP/1.1 200 OK\r\nX-Before: 1\r\n \r\nX-After: 2\r\nContent-Length: 4\r\n\r\n";
+  FakeReply carriage_return_line = FakeReply::with(200, "rest of the stream");
+  carriage_return_line.raw_head = "HTTP/1.1 200 OK\r\nX-Before: 1\r\n\rX-After: 2\r\n";
+  const Case cases[] = {
+      {.name = "304 with a Location, followed",
+       .reply = not_modified,
+       .follows = true,
+       .status = 200,
+       .body = "final",
+       .headers = {{"location", std::nullopt}, {"x-final", "1"}}},
+      {.name = "306 with a Location, followed",
+       .reply = unused,
+       .follows = true,
+       .status = 200,
+       .body = "final",
+       .headers = {{"x-six", std::nullopt}, {"x-final", "1"}}},
+      {.name = "302 with an empty Location and a trailer like a status line",
+       .reply = empty_location,
+       .follows = true,
+       .status = 302,
+       .body = "moved",
+       .headers = {{"location", ""}}},
+      {.name = "503 after two spaces, a trailer like a status line",
+       .reply = spaced_busy,
+       .status = 503,
+       .body = "busy"},
+      {.name = "204 after two spaces, head only", .reply = spaced_empty, .head_only = true, .status = 204},
+      {.name = "302 with a blank before the Location's colon, head only",
+       .reply = blank_before_colon,
+       .follows = true,
+       .head_only = true,
+       .status = 302,
+       .headers = {{"location", "https://dl.zorv.test/final"}}},
+      {.name = "a line of blanks inside the head",
+       .reply = blanks_line,
+       .status = 200,
+       .body = "body",
+       .headers = {{"x-after", "2"}}},
+      {.name = "a line that begins with CR ends the head, head only",
+       .reply = carriage_return_line,
+       .head_only = true,
+       .status = 200,
+       .headers = {{"x-before", "1"}, {"x-after", std::nullopt}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ApiTestBed bed;
+    auto& host = bed.service("dl.zorv.test");
+    host.on("GET", "/", c.reply);
+    FakeReply final_reply = FakeReply::with(200, "final");
+    final_reply.headers = {{"X-Final", "1"}};
+    host.on("GET", "/final", final_reply);
+    auto client = bed.make_http_client(c.follows ? kDownloadClientSettings : kQuickSettings);
+    HttpRequest request = get("https://dl.zorv.test/");
+    request.head_only = c.head_only;
+
+    auto outcome = bed.run(client->send(request));
+
+    ASSERT_TRUE(outcome) << outcome.error().detail;
+    EXPECT_EQ(outcome->status, c.status);
+    EXPECT_EQ(outcome->body, c.body);
+    for (const auto& [name, value] : c.headers) EXPECT_EQ(find_header(outcome->headers, name), value) << name;
+    EXPECT_FALSE(outcome->body_error);
+  }
 }
 
 TEST(HttpClient, RefusesAHeaderThatHoldsALineBreak) {

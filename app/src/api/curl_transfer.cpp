@@ -154,7 +154,8 @@ std::size_t CurlTransfer::on_header(char* data, std::size_t size, std::size_t co
 std::size_t CurlTransfer::on_body(char* data, std::size_t size, std::size_t count, void* self) {
   auto* t = static_cast<CurlTransfer*>(self);
   // A head-only request has no body limit, so it must never read one: the final head already
-  // ended the transfer, and bytes here came before any final head (the transfer fails).
+  // ended the transfer, and bytes here came before any final head (after a 101 that switched to
+  // nothing, libcurl reads the rest of the stream as a body): the transfer fails.
   if (t->request_.head_only) return 0;
   const std::size_t bytes = size * count;
   t->response_.body.append(data, bytes);

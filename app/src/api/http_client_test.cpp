@@ -410,6 +410,27 @@ TEST(HttpClient, HeadsAsLibcurlJudgesThem) {
   }
 }
 
+// A 101 to a request that asked for no upgrade leaves libcurl reading the rest of the stream as the
+// body of no final head. A head-only request has no status to give then and takes none of it.
+TEST(HttpClient, HeadOnlyTakesNoBodyBeforeAFinalHead) {
+  FakeReply switched = FakeReply::with(101, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n");
+  switched.raw_head = "HTTP/1.1 101 Switching Protocols\r\n\r\n";
+  ApiTestBed bed;
+  bed.service("probe.zorv.test").on("GET", "/", switched);
+  auto client = bed.make_http_client(kQuickSettings);
+  HttpRequest request = get("https://probe.zorv.test/");
+
+  auto whole = bed.run(client->send(request));
+  ASSERT_TRUE(whole) << whole.error().detail;
+  EXPECT_EQ(whole->status, 101);
+  EXPECT_EQ(whole->body, switched.body);
+
+  request.head_only = true;
+  auto head_only = bed.run(client->send(request));
+  ASSERT_FALSE(head_only);
+  EXPECT_EQ(head_only.error().kind, TransferFailureKind::kSendFailed);
+}
+
 TEST(HttpClient, RefusesAHeaderThatHoldsALineBreak) {
   ApiTestBed bed;
   auto& service = bed.service("api.zorv.test");

@@ -96,10 +96,11 @@ TEST(ReadDefaultRoute, MetricIsUnsignedDecimalWithinThirtyTwoBits) {
     bool reads;
   };
   const Case cases[] = {
-      {"0", true},           {"0100", true},        {"+7", true},         {"4294967294", true},
-      {"4294967296", false}, {"18446744073709551616", false},             {"++7", false},
-      {"+", false},          {"-0", false},         {"7x", false},        {"0x7", false},
-      {"1e3", false},        {"a", false},
+      {"0", true},          {"0100", true},        {"+7", true},
+      {"4294967294", true}, {"4294967296", false}, {"18446744073709551616", false},
+      {"++7", false},       {"+", false},          {"-0", false},
+      {"7x", false},        {"0x7", false},        {"1e3", false},
+      {"a", false},
   };
   const DefaultRoute first{"wlan0", "192.168.1.2"};
   const DefaultRoute second{"eth0", "192.168.1.1"};

@@ -12,14 +12,14 @@
 
 #include "decimal.hpp"
 #include "host_port.hpp"
-#include "mapper/ip_address.hpp"
+#include "mapper/ip_literal.hpp"
 #include "unique_fd.hpp"
 
 namespace zorv::engine {
 
 namespace {
 
-sockaddr_storage socket_address(const mapper::IpAddress& address, std::uint16_t port) {
+sockaddr_storage socket_address(const IpAddress& address, std::uint16_t port) {
   sockaddr_storage storage{};
   if (address.is_v6) {
     auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);

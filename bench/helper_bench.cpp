@@ -5,7 +5,7 @@
 #include "counters/counter_table.hpp"
 #include "helper_protocol/request_reader.hpp"
 #include "helper_protocol/request_writer.hpp"
-#include "mapper/ip_address.hpp"
+#include "mapper/ip_literal.hpp"
 
 namespace {
 
@@ -46,9 +46,9 @@ void BM_PlainDomParse200Apps(benchmark::State& state) {
 BENCHMARK(BM_PlainDomParse200Apps)->Unit(benchmark::kMicrosecond);
 
 void BM_BuildCounterScript(benchmark::State& state) {
-  const std::vector<zorv::mapper::IpAddress> addresses = {*zorv::mapper::parse_ip_literal("203.0.113.7"),
-                                                          *zorv::mapper::parse_ip_literal("2001:db8::1"),
-                                                          *zorv::mapper::parse_ip_literal("203.0.113.8")};
+  const std::vector<zorv::IpAddress> addresses = {*zorv::mapper::parse_ip_literal("203.0.113.7"),
+                                                  *zorv::mapper::parse_ip_literal("2001:db8::1"),
+                                                  *zorv::mapper::parse_ip_literal("203.0.113.8")};
   for (auto _ : state) {
     auto script = zorv::helper::build_counter_script(addresses);
     benchmark::DoNotOptimize(script);

@@ -4,6 +4,7 @@
 #                              and the daemon end to end, into build-asan/
 #   scripts/sanitize.sh tsan   ThreadSanitizer over the engine, API, command and start-up tests, into build-tsan/
 # Further arguments go to ctest (-R NAME to run some tests only). Any report fails the test that made it.
+# ZORV_SANITIZE_JOBS sets how many compiles and tests run at once (default: every core).
 # Not part of ./test.sh: a first build takes long; run it under `nice` beside other work.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,6 +28,7 @@ case "$kind" in
 esac
 shift
 dir=build-$kind
+jobs=${ZORV_SANITIZE_JOBS:-$(nproc)}
 
 launcher=()
 if command -v ccache >/dev/null; then
@@ -44,7 +46,7 @@ build_targets=()
 for target in "${targets[@]}"; do
   build_targets+=(--target "$target")
 done
-cmake --build "$dir" -j"$(nproc)" "${build_targets[@]}"
+cmake --build "$dir" -j"$jobs" "${build_targets[@]}"
 
 export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
 export UBSAN_OPTIONS="print_stacktrace=1"
@@ -58,4 +60,4 @@ for tool in lsan tsan; do
   fi
 done
 cd "$dir"
-ctest -j"$(nproc)" --output-on-failure -L "$programs" "$@"
+ctest -j"$jobs" --output-on-failure -L "$programs" "$@"

@@ -48,6 +48,7 @@ bool starts_with_ascii_ci(std::string_view s, std::string_view prefix);
 
 // The value of one hexadecimal digit of either case; -1 for any other byte.
 int hex_digit_value(char c);
+inline bool is_hex_digit(char c) { return hex_digit_value(c) >= 0; }
 
 // Percent-escapes ("%" and two hex digits of either case) become their bytes, once; none for a
 // broken escape. The result is bytes: callers that need text check it for UTF-8.

@@ -149,5 +149,22 @@ TEST(ByteOrderMark, OnlyOneLeadingMarkIsRemoved) {
   }
 }
 
+// The ends of each range and their neighbours, and a byte that a signed char makes negative.
+TEST(HexDigit, DigitsAndTheFirstSixLettersOfEitherCase) {
+  struct Case {
+    char c;
+    int value;
+  };
+  const Case cases[] = {
+      {'0', 0},  {'9', 9},  {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15},    {'/', -1},
+      {':', -1}, {'`', -1}, {'g', -1}, {'@', -1}, {'G', -1}, {'\xB0', -1}, {'\0', -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c.c)));
+    EXPECT_EQ(hex_digit_value(c.c), c.value);
+    EXPECT_EQ(is_hex_digit(c.c), c.value >= 0);
+  }
+}
+
 }  // namespace
 }  // namespace zorv::text

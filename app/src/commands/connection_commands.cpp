@@ -10,13 +10,12 @@
 #include "engine/ranking/location_list.hpp"
 #include "engine/ranking/location_views.hpp"
 #include "engine/selection_policy_refresh.hpp"
+#include "select/location_key.hpp"
 #include "store/records_selection.hpp"
 #include "store/stored_records.hpp"
 
 namespace zorv::commands {
 namespace {
-
-constexpr std::string_view kLocationKeyPrefix = "location-v1:";
 
 // Whether the selection names something the client knows. A location key is taken on trust: a
 // location that is no longer listed fails later, in the connect.
@@ -30,7 +29,7 @@ bool is_known_selection(engine::Engine& engine, const std::optional<selection::S
         return store::find_record(state.data.records, selection.id) != nullptr;
       });
     case store::SelectionMode::kLocation:
-      if (selection.id.starts_with(kLocationKeyPrefix)) return true;
+      if (selection.id.starts_with(selection::kLocationKeyPrefix)) return true;
       return engine.with_store([&](const store::StoreState& state) {
         const std::vector<engine::LocationEntry> entries =
             engine::build_location_list(state.data, policy, engine.location_context());

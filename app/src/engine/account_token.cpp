@@ -1,5 +1,6 @@
 #include "engine/account_token.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -7,6 +8,7 @@
 #include "engine/engine.hpp"
 #include "services/reply_members.hpp"
 #include "store/tokens.hpp"
+#include "text.hpp"
 
 namespace zorv::engine {
 namespace {
@@ -25,11 +27,7 @@ TokenResult failed(ServiceFailure failure) { return failure; }
 
 bool is_device_token(std::string_view token) {
   if (token.size() != kDeviceTokenLength) return false;
-  for (char c : token) {
-    const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    if (!hex) return false;
-  }
-  return true;
+  return std::ranges::all_of(token, text::is_hex_digit);
 }
 
 // The account token's form is the service's; it only has to travel as a bearer header. A value

@@ -10,6 +10,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include "decimal.hpp"
 #include "fd_io.hpp"
 #include "store/byte_view.hpp"
 #include "text.hpp"
@@ -45,12 +46,12 @@ std::vector<std::string_view> table_rows(std::string_view text) {
   return rows;
 }
 
-// Unsigned 32-bit in the given base, one optional leading "+", nothing else around it.
-std::optional<std::uint32_t> read_u32(std::string_view text, int base) {
+// The kernel's hex column: 32-bit unsigned, one optional leading "+", no "0x", nothing around it.
+std::optional<std::uint32_t> read_hex_u32(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
   std::uint32_t value = 0;
   const char* end = text.data() + text.size();
-  const auto [ptr, error] = std::from_chars(text.data(), end, value, base);
+  const auto [ptr, error] = std::from_chars(text.data(), end, value, 16);
   if (text.empty() || error != std::errc{} || ptr != end) return std::nullopt;
   return value;
 }
@@ -126,15 +127,17 @@ std::optional<DefaultRoute> read_default_route(const sys::SystemPaths& paths) {
   const auto table = read_file(paths.proc_net_route);
   if (!table) return std::nullopt;
   std::optional<DefaultRoute> kept;
-  std::uint32_t kept_metric = 0;
+  std::uint64_t kept_metric = 0;
   for (std::string_view row : table_rows(*table)) {
     const auto fields = split_fields(row);
     if (fields.size() < 8 || fields[1] != kDefaultDestination || fields[7] != kDefaultDestination ||
         fields[0] == kTunnelInterface) {
       continue;
     }
-    const std::uint32_t metric = read_u32(fields[6], 10).value_or(kUnreadableMetric);
-    const auto gateway = read_u32(fields[2], 16);
+    const std::uint64_t metric =
+        parse_decimal(fields[6], {.plus_sign = true, .leading_zeros = true, .max_digits = 0, .max = UINT32_MAX})
+            .value_or(kUnreadableMetric);
+    const auto gateway = read_hex_u32(fields[2]);
     if (!gateway) return std::nullopt;
     if (!kept || metric < kept_metric) {
       kept = DefaultRoute{std::string(fields[0]), dotted_address(*gateway)};

@@ -87,6 +87,31 @@ TEST(ReadDefaultRoute, ChoosesTheLowestMetricOutsideTheTunnel) {
   EXPECT_EQ(read_default_route(NetworkTree{}.paths()), std::nullopt) << "no route file";
 }
 
+// A metric reads as 32-bit unsigned decimal with one optional "+"; any other text ranks last. The
+// first route carries the metric under test, the second one just below the unreadable rank, so
+// the first stays only when its metric reads.
+TEST(ReadDefaultRoute, MetricIsUnsignedDecimalWithinThirtyTwoBits) {
+  struct Case {
+    const char* metric;
+    bool reads;
+  };
+  const Case cases[] = {
+      {"0", true},          {"0100", true},        {"+7", true},
+      {"4294967294", true}, {"4294967296", false}, {"18446744073709551616", false},
+      {"++7", false},       {"+", false},          {"-0", false},
+      {"7x", false},        {"0x7", false},        {"1e3", false},
+      {"a", false},
+  };
+  const DefaultRoute first{"wlan0", "192.168.1.2"};
+  const DefaultRoute second{"eth0", "192.168.1.1"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.metric);
+    NetworkTree tree;
+    tree.routes(route("wlan0", "0201A8C0", c.metric) + route("eth0", "0101A8C0", "4294967294"));
+    EXPECT_EQ(read_default_route(tree.paths()), c.reads ? first : second);
+  }
+}
+
 TEST(ReadLinkState, DownOnlyForTheThreeStatesOrNoRoute) {
   struct Case {
     const char* name;

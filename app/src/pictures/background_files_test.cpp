@@ -68,30 +68,13 @@ TEST(PhotoFileName, FollowsTheNameRules) {
   }
 }
 
+// The cache base is system_paths' choice and tested there; the folder goes under it, or there is
+// none.
 TEST(BackgroundsDir, UnderTheCacheBaseOrNowhere) {
-  struct Case {
-    const char* name;
-    const char* xdg;
-    const char* home;
-    const char* account_home;
-    const char* want;
-  };
-  const Case cases[] = {
-      {"absolute XDG_CACHE_HOME", "/x/cache", "/home/u", nullptr, "/x/cache/zorv-vpn/backgrounds"},
-      {"relative XDG_CACHE_HOME: the home's .cache", "cache", "/home/u", nullptr,
-       "/home/u/.cache/zorv-vpn/backgrounds"},
-      {"the account's home", nullptr, nullptr, "/pw", "/pw/.cache/zorv-vpn/backgrounds"},
-      {"no home: no folder, never /tmp", "rel", "", nullptr, nullptr},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    sys::testing::FakeEnvironment environment;
-    if (c.xdg) environment.set("XDG_CACHE_HOME", c.xdg);
-    if (c.home) environment.set("HOME", c.home);
-    if (c.account_home) environment.home_in_password_database = c.account_home;
-    const auto want = c.want ? std::optional<std::filesystem::path>{c.want} : std::nullopt;
-    EXPECT_EQ(choose_backgrounds_dir(environment), want);
-  }
+  sys::testing::FakeEnvironment environment;
+  environment.set("XDG_CACHE_HOME", "/x/cache");
+  EXPECT_EQ(choose_backgrounds_dir(environment), std::filesystem::path("/x/cache/zorv-vpn/backgrounds"));
+  EXPECT_EQ(choose_backgrounds_dir(sys::testing::FakeEnvironment{}), std::nullopt) << "no home: never /tmp";
 }
 
 TEST(CachedBackgroundPath, OnlyForAFileAlreadyThere) {

@@ -1,6 +1,7 @@
 #include "services/ip_literals.hpp"
 
 #include "decimal.hpp"
+#include "host_port.hpp"
 
 namespace zorv::services {
 
@@ -11,14 +12,9 @@ std::optional<std::uint16_t> parse_port(std::string_view text) {
 }
 
 std::optional<IpAddress> parse_socket_address_literal(std::string_view text) {
-  if (text.starts_with('[')) {
-    const std::size_t close = text.find("]:");
-    if (close == std::string_view::npos || !parse_port(text.substr(close + 2))) return std::nullopt;
-    return mapper::parse_ipv6_literal(text.substr(1, close - 1));
-  }
-  const std::size_t colon = text.rfind(':');
-  if (colon == std::string_view::npos || !parse_port(text.substr(colon + 1))) return std::nullopt;
-  return mapper::parse_ipv4_literal(text.substr(0, colon));
+  const std::optional<HostPortParts> parts = split_host_port(text);
+  if (!parts || !parts->port || !parse_port(*parts->port)) return std::nullopt;
+  return parts->bracketed ? mapper::parse_ipv6_literal(parts->host) : mapper::parse_ipv4_literal(parts->host);
 }
 
 }  // namespace zorv::services

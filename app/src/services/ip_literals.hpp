@@ -7,11 +7,10 @@
 #include <optional>
 #include <string_view>
 
-#include "mapper/ip_address.hpp"
+#include "ip_address.hpp"
+#include "mapper/ip_literal.hpp"
 
 namespace zorv::services {
-
-using mapper::IpAddress;
 
 // The whole text is one IPv4 address (four decimal octets, no leading zeros) or one IPv6 address
 // (no zone, no brackets).

@@ -59,7 +59,7 @@ bool is_checkout_ticket(std::string_view ticket) {
   const std::string_view prefix = deployment::kCheckoutTicketPrefix;
   if (ticket.size() != prefix.size() + kTicketHexDigits || !ticket.starts_with(prefix)) return false;
   return std::ranges::all_of(ticket.substr(prefix.size()),
-                             [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+                             [](char c) { return text::is_hex_digit(c) && text::to_ascii_lower(c) == c; });
 }
 
 std::string checkout_url(RenewalChannel mirror, std::string_view language, std::string_view ticket) {

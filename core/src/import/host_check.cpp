@@ -3,12 +3,12 @@
 #include <cstddef>
 
 #include "decimal.hpp"
+#include "text.hpp"
 
 namespace zorv::importer {
 namespace {
 
 bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_hex_digit(char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 bool is_ipv4_part(std::string_view part) {
   return parse_decimal(part, {.plus_sign = false, .leading_zeros = false, .max_digits = 3, .max = 255}).has_value();
@@ -61,7 +61,7 @@ bool is_ipv6_like(std::string_view text) {
   for (char c : text) {
     if (c == ':') {
       ++colons;
-    } else if (!is_hex_digit(c) && c != '.') {
+    } else if (!text::is_hex_digit(c) && c != '.') {
       return false;
     }
   }

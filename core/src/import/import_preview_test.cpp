@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "import/config_payload.hpp"
 #include "import/import_error.hpp"
 
@@ -86,34 +89,36 @@ TEST(ImportErrorPageJson, CodeNameAndDetailOrNull) {
   EXPECT_EQ(import_error_page_json(import_error(EMPTY)).dump(), R"({"error":"EMPTY","detail":null})");
 }
 
-TEST(ImportErrorNames, UpperCaseAndKindNamesInValueOrder) {
-  const char* upper[] = {"EMPTY",
-                         "TOO_LARGE",
-                         "UNRECOGNIZED_FORMAT",
-                         "MULTIPLE_ENTRIES",
-                         "SUBSCRIPTION_NOT_SUPPORTED",
-                         "UNSUPPORTED_PROTOCOL",
-                         "UNSUPPORTED_OPTION",
-                         "MISSING_FIELD",
-                         "INVALID_VALUE",
-                         "MALFORMED"};
-  const char* kind[] = {"Empty",
-                        "TooLarge",
-                        "UnrecognizedFormat",
-                        "MultipleEntries",
-                        "SubscriptionNotSupported",
-                        "UnsupportedProtocol",
-                        "UnsupportedOption",
-                        "MissingField",
-                        "InvalidValue",
-                        "Malformed"};
-  for (int i = 0; i < 10; ++i) {
-    const auto code = static_cast<ImportErrorCode>(i);
-    EXPECT_EQ(import_error_code_name(code), upper[i]);
-    EXPECT_EQ(import_error_kind_name(code), kind[i]);
-    EXPECT_EQ(parse_import_error_code_name(upper[i]), code);
+// "UNSUPPORTED_OPTION" -> "UnsupportedOption": the same words, each capitalised, joined.
+std::string capitalised_words_of(std::string_view code_name) {
+  std::string out;
+  bool word_start = true;
+  for (char c : code_name) {
+    if (c == '_') {
+      word_start = true;
+      continue;
+    }
+    out += word_start ? c : static_cast<char>(c - 'A' + 'a');
+    word_start = false;
   }
-  EXPECT_EQ(parse_import_error_code_name("Empty"), std::nullopt);
+  return out;
+}
+
+TEST(ImportErrorNames, EveryNameReadsBackAsItsCodeAndNoOtherTextDoes) {
+  std::set<std::string_view> seen;
+  for (int value = 0; value <= static_cast<int>(MALFORMED); ++value) {
+    const auto code = static_cast<ImportErrorCode>(value);
+    const std::string_view name = import_error_code_name(code);
+    SCOPED_TRACE(std::string(name));
+    EXPECT_TRUE(seen.insert(name).second) << "two codes share a name";
+    EXPECT_EQ(parse_import_error_code_name(name), code);
+    EXPECT_EQ(import_error_kind_name(code), capitalised_words_of(name));
+  }
+  // Exact text only: the kind name, another case or a prefix is no code name.
+  for (std::string_view unknown : {"", "Empty", "empty", "EMPTY ", "TOO_", "MALFORMED_VALUE"}) {
+    SCOPED_TRACE(std::string(unknown));
+    EXPECT_EQ(parse_import_error_code_name(unknown), std::nullopt);
+  }
 }
 
 TEST(ConfigPayload, SortedTextWhateverTheInsertionOrder) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "decimal.hpp"
+#include "host_port.hpp"
 #include "import/host_check.hpp"
 #include "text.hpp"
 
@@ -39,31 +40,18 @@ struct HostAndPortText {
 };
 
 ImportResultOf<HostAndPortText> split_host_part(std::string_view host_part) {
-  HostAndPortText out;
-  std::string_view port_text;
-  if (!host_part.empty() && host_part.front() == '[') {
-    const std::size_t close = host_part.find(']');
-    if (close == std::string_view::npos) return import_error(MALFORMED);
-    const std::string_view host = host_part.substr(1, close - 1);
-    const std::string_view after = host_part.substr(close + 1);
-    if (!after.empty()) {
-      if (after.front() != ':') return import_error(MALFORMED);
-      port_text = after.substr(1);
-    }
-    if (!is_ipv6_like(host)) return import_error(INVALID_VALUE, "host");
-    out.host = std::string(host);
+  const std::optional<HostPortParts> parts = split_host_port(host_part);
+  if (!parts) return import_error(MALFORMED);
+  if (parts->bracketed) {
+    if (!is_ipv6_like(parts->host)) return import_error(INVALID_VALUE, "host");
   } else {
-    const std::size_t colon = host_part.find(':');
-    std::string_view host = host_part.substr(0, colon);
-    if (colon != std::string_view::npos) {
-      port_text = host_part.substr(colon + 1);
-      if (port_text.find(':') != std::string_view::npos) return import_error(INVALID_VALUE, "host");
-    }
-    if (host.empty()) return import_error(MISSING_FIELD, "host");
-    if (!is_valid_host(host)) return import_error(INVALID_VALUE, "host");
-    out.host = std::string(host);
+    // An unbracketed host takes no colon: "a:b:443" is no host and port.
+    if (parts->host.find(':') != std::string_view::npos) return import_error(INVALID_VALUE, "host");
+    if (parts->host.empty()) return import_error(MISSING_FIELD, "host");
+    if (!is_valid_host(parts->host)) return import_error(INVALID_VALUE, "host");
   }
-  if (!port_text.empty()) out.port_text = std::string(port_text);
+  HostAndPortText out{.host = std::string(parts->host), .port_text = std::nullopt};
+  if (parts->port && !parts->port->empty()) out.port_text = std::string(*parts->port);
   return out;
 }
 

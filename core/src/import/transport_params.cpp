@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "decimal.hpp"
+#include "host_port.hpp"
 #include "import/host_check.hpp"
 #include "text.hpp"
 
@@ -131,26 +132,14 @@ ImportResultOf<std::optional<std::string>> check_host_header(std::optional<std::
   }
   if (host->find_first_of("#/?@") != std::string_view::npos) return invalid;
 
-  std::string_view name = *host;
-  std::string_view port;
-  bool has_port = false;
-  if (name.front() == '[') {
-    const std::size_t close = name.find(']');
-    if (close == std::string_view::npos) return invalid;
-    const std::string_view after = name.substr(close + 1);
-    name = name.substr(1, close - 1);
-    if (!after.empty()) {
-      if (after.front() != ':') return invalid;
-      has_port = true;
-      port = after.substr(1);
-    }
-  } else if (const std::size_t colon = name.find(':'); colon != std::string_view::npos) {
-    has_port = true;
-    port = name.substr(colon + 1);
-    name = name.substr(0, colon);
+  const std::optional<HostPortParts> parts = split_host_port(*host);
+  if (!parts) return invalid;
+  if (parts->port) {
+    // Beside a port an unbracketed host takes no colon: the port is all after the first one.
+    if (!parts->bracketed && parts->host.find(':') != std::string_view::npos) return invalid;
+    if (!is_ascii_digits(*parts->port)) return invalid;
   }
-  if (has_port && !is_ascii_digits(port)) return invalid;
-  if (!is_valid_host(name)) return invalid;
+  if (!is_valid_host(parts->host)) return invalid;
   return Out{std::string(*host)};
 }
 

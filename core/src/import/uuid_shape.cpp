@@ -1,5 +1,7 @@
 #include "import/uuid_shape.hpp"
 
+#include "text.hpp"
+
 namespace zorv::importer {
 
 bool has_uuid_shape(std::string_view text) {
@@ -8,7 +10,7 @@ bool has_uuid_shape(std::string_view text) {
     const char c = text[i];
     if (i == 8 || i == 13 || i == 18 || i == 23) {
       if (c != '-') return false;
-    } else if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) {
+    } else if (!text::is_hex_digit(c)) {
       return false;
     }
   }

@@ -5,6 +5,7 @@
 #include "import/link_options.hpp"
 #include "import/transport_params.hpp"
 #include "import/vless_link.hpp"
+#include "text.hpp"
 
 namespace zorv::importer {
 namespace {
@@ -23,8 +24,7 @@ bool is_reality_public_key(std::string_view key) {
 
 bool is_short_id(std::string_view sid) {
   if (sid.size() > 16 || sid.size() % 2 != 0) return false;
-  return std::all_of(sid.begin(), sid.end(),
-                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); });
+  return std::all_of(sid.begin(), sid.end(), text::is_hex_digit);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "import/wireguard_values.hpp"
 
+#include "host_port.hpp"
 #include "import/decimal_text.hpp"
 #include "import/host_check.hpp"
 
@@ -40,22 +41,15 @@ bool is_ip_or_cidr(std::string_view text) {
 }
 
 std::optional<WireguardEndpoint> parse_wireguard_endpoint(std::string_view value) {
-  if (value.starts_with('[')) {
-    const std::size_t close = value.find(']');
-    if (close == std::string_view::npos) return std::nullopt;
-    const std::string_view host = value.substr(1, close - 1);
-    if (!is_ipv6_like(host) || close + 1 >= value.size() || value[close + 1] != ':') return std::nullopt;
-    const auto port = parse_endpoint_port(value.substr(close + 2));
-    if (!port) return std::nullopt;
-    return WireguardEndpoint{std::string(host), *port};
-  }
-  const std::size_t colon = value.find(':');
-  if (colon == std::string_view::npos || value.find(':', colon + 1) != std::string_view::npos) return std::nullopt;
-  const std::string_view host = value.substr(0, colon);
-  if (!is_valid_host(host)) return std::nullopt;
-  const auto port = parse_endpoint_port(value.substr(colon + 1));
+  const std::optional<HostPortParts> parts = split_host_port(value);
+  if (!parts || !parts->port) return std::nullopt;
+  // An unbracketed host takes no colon: an IPv6 host is written in brackets.
+  const bool host_ok = parts->bracketed ? is_ipv6_like(parts->host)
+                                        : parts->host.find(':') == std::string_view::npos && is_valid_host(parts->host);
+  if (!host_ok) return std::nullopt;
+  const auto port = parse_endpoint_port(*parts->port);
   if (!port) return std::nullopt;
-  return WireguardEndpoint{std::string(host), *port};
+  return WireguardEndpoint{std::string(parts->host), *port};
 }
 
 }  // namespace zorv::importer

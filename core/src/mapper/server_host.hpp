@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "mapper/ip_address.hpp"
+#include "mapper/ip_literal.hpp"
 #include "mapper/mapper_error.hpp"
 #include "result.hpp"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "host_port.hpp"
 #include "text.hpp"
 
 namespace zorv::mapper {
@@ -41,24 +42,11 @@ bool carries_ipv6(const std::vector<std::string>& addresses, const std::vector<s
 }  // namespace
 
 std::optional<HostAndPort> split_peer_endpoint(std::string_view endpoint) {
-  std::string_view host;
-  std::string_view port_text;
-  if (endpoint.starts_with('[')) {
-    const std::size_t close = endpoint.find(']');
-    if (close == std::string_view::npos || close + 1 >= endpoint.size() || endpoint[close + 1] != ':') {
-      return std::nullopt;
-    }
-    host = endpoint.substr(1, close - 1);
-    port_text = endpoint.substr(close + 2);
-  } else {
-    const std::size_t colon = endpoint.rfind(':');
-    if (colon == std::string_view::npos) return std::nullopt;
-    host = endpoint.substr(0, colon);
-    port_text = endpoint.substr(colon + 1);
-  }
-  const std::optional<std::uint16_t> port = parse_port_text(port_text);
-  if (host.empty() || !port || *port == 0) return std::nullopt;
-  return HostAndPort{std::string(host), *port};
+  const std::optional<HostPortParts> parts = split_host_port(endpoint);
+  if (!parts || !parts->port) return std::nullopt;
+  const std::optional<std::uint16_t> port = parse_port_text(*parts->port);
+  if (parts->host.empty() || !port || *port == 0) return std::nullopt;
+  return HostAndPort{std::string(parts->host), *port};
 }
 
 Result<MapperParts, MapperError> map_wireguard_endpoint(const Json& config, const HostResolver& resolve_host) {

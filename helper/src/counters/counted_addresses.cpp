@@ -1,5 +1,6 @@
 #include "counters/counted_addresses.hpp"
 
+#include "mapper/ip_literal.hpp"
 #include "mapper/server_host.hpp"
 
 namespace zorv::helper {

@@ -8,11 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "mapper/ip_address.hpp"
+#include "ip_address.hpp"
 
 namespace zorv::helper {
-
-using mapper::IpAddress;
 
 // One element of "route_exclude_address": an address only for "<IPv4>/32" or "<IPv6>/128", and
 // never for the service's infrastructure entry. Network ranges have other suffixes and fail here.

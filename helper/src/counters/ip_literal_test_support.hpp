@@ -3,10 +3,10 @@
 
 #include <string_view>
 
-#include "mapper/ip_address.hpp"
+#include "mapper/ip_literal.hpp"
 
 namespace zorv::helper::testing {
 
-inline mapper::IpAddress parse(std::string_view text) { return *mapper::parse_ip_literal(text); }
+inline IpAddress parse(std::string_view text) { return *mapper::parse_ip_literal(text); }
 
 }  // namespace zorv::helper::testing

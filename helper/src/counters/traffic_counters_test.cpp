@@ -20,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include "counters/ip_literal_test_support.hpp"
-#include "mapper/ip_address.hpp"
 #include "posix_process_runner.hpp"
 #include "sys/in_child_test_support.hpp"
 #include "sys/recording_logger_test_support.hpp"

@@ -46,7 +46,7 @@ ResolvedNames NameLookups::resolve(const std::vector<std::string>& names) {
       ++shared_->in_flight;
       try {
         std::thread([shared = shared_, call, lookup = lookup_, name] {
-          std::vector<mapper::IpAddress> addresses = lookup(name);
+          std::vector<IpAddress> addresses = lookup(name);
           std::scoped_lock done{shared->mutex};
           if (!addresses.empty()) call->results.emplace(name, std::move(addresses));
           ++call->answered;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "mapper/ip_address.hpp"
+#include "ip_address.hpp"
 #include "sys/host_resolver.hpp"
 
 namespace zorv::helper {
@@ -19,7 +19,7 @@ inline constexpr std::chrono::milliseconds kNameLookupBudget{10000};
 inline constexpr std::size_t kMaxParallelLookups = 8;
 
 // The addresses of each name that resolved in time; a name that did not is absent.
-using ResolvedNames = std::map<std::string, std::vector<mapper::IpAddress>>;
+using ResolvedNames = std::map<std::string, std::vector<IpAddress>>;
 
 class NameLookups {
  public:

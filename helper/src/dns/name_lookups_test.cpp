@@ -12,7 +12,6 @@ namespace zorv::helper {
 namespace {
 
 using namespace std::chrono_literals;
-using mapper::IpAddress;
 
 // Look-ups that block until the test opens the gate, counting how many run at once. Held by the
 // look-up threads too, which may outlive a call.

@@ -9,21 +9,21 @@
 #include <string_view>
 #include <vector>
 
-#include "mapper/ip_address.hpp"
+#include "ip_address.hpp"
 #include "mapper/mapper_error.hpp"
 #include "mapper/server_host.hpp"
-#include "mapper/system_name_lookup.hpp"
 #include "result.hpp"
+#include "system_name_lookup.hpp"
 
 namespace zorv::helper {
 
 // Every address the look-up gives, in the resolver's order; empty when it fails.
-using NameLookup = std::function<std::vector<mapper::IpAddress>(const std::string& name)>;
+using NameLookup = std::function<std::vector<IpAddress>(const std::string& name)>;
 
 // Fails with InvalidField "server.host" for an empty host and with Unresolved for a name that
 // holds a NUL byte, does not resolve or has no address. The first IPv4 address wins, else the
 // first address. The name is looked up as written, letter case kept.
-Result<mapper::IpAddress, mapper::MapperError> resolve_server_host(
-    std::string_view host_text, const NameLookup& lookup = mapper::lookup_with_system_resolver);
+Result<IpAddress, mapper::MapperError> resolve_server_host(std::string_view host_text,
+                                                           const NameLookup& lookup = lookup_with_system_resolver);
 
 }  // namespace zorv::helper

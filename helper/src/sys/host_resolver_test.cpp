@@ -14,7 +14,6 @@
 namespace zorv::helper {
 namespace {
 
-using mapper::IpAddress;
 using mapper::MapperError;
 
 IpAddress parse(std::string_view text) { return *mapper::parse_ip_literal(text); }
@@ -133,7 +132,7 @@ TEST(ResolveServerHost, SystemResolverReadsTheHostsFile) {
     if (!six || *six != parse("2001:db8::20")) return 14;
     auto missing = resolve_server_host("missing.zorv.test");
     if (missing || missing.error() != MapperError::unresolved()) return 15;
-    const std::vector<IpAddress> looked_up = mapper::lookup_with_system_resolver("dual.zorv.test");
+    const std::vector<IpAddress> looked_up = lookup_with_system_resolver("dual.zorv.test");
     if (looked_up.size() != 2) return 16;
     return 0;
   });

@@ -16,6 +16,7 @@
 #include "sys/daemon_paths.hpp"
 #include "sys/host_resolver.hpp"
 #include "sys/log.hpp"
+#include "system_name_lookup.hpp"
 #include "tunnel/tunnel_state.hpp"
 
 namespace zorv::helper {
@@ -26,7 +27,7 @@ struct HelperSeams {
   const Clock& clock;
   Sleeper& sleeper;
   DaemonPaths paths;
-  NameLookup lookup_name = mapper::lookup_with_system_resolver;      // one server name to its addresses
+  NameLookup lookup_name = lookup_with_system_resolver;              // one server name to its addresses
   std::chrono::milliseconds name_lookup_budget = kNameLookupBudget;  // for all names of one start
   std::vector<std::string> nft_candidates = kNftCandidates;
   std::vector<std::string> resolvectl_candidates = kResolvectlCandidates;

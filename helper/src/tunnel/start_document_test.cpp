@@ -20,8 +20,8 @@ TEST(StartDocument, ResolvedServerIsWrittenExcludedAndCounted) {
   const mapper::HostResolver resolver = [&](std::string_view host) {
     return resolve_server_host(host, [&](const std::string& name) {
       asked.push_back(name);
-      return std::vector<mapper::IpAddress>{*mapper::parse_ip_literal("2001:db8::10"),
-                                            *mapper::parse_ip_literal("203.0.113.10")};
+      return std::vector<IpAddress>{*mapper::parse_ip_literal("2001:db8::10"),
+                                    *mapper::parse_ip_literal("203.0.113.10")};
     });
   };
   auto document = mapper::map_envelope(kShadowsocks, resolver);
@@ -29,7 +29,7 @@ TEST(StartDocument, ResolvedServerIsWrittenExcludedAndCounted) {
   EXPECT_EQ(asked, std::vector<std::string>{"Dual.Zorv.test"});
   ASSERT_TRUE(split::apply_app_split(*document, {{"/usr/bin/firefox", false}}));
 
-  const std::vector<mapper::IpAddress> counted = collect_counted_addresses(*document);
+  const std::vector<IpAddress> counted = collect_counted_addresses(*document);
   ASSERT_EQ(counted.size(), 1u);
   EXPECT_EQ(join_addresses(counted), "203.0.113.10");
   EXPECT_NE(build_counter_script(counted)->find("    ip daddr { 203.0.113.10 } counter\n"), std::string::npos);
@@ -37,7 +37,7 @@ TEST(StartDocument, ResolvedServerIsWrittenExcludedAndCounted) {
 
 TEST(StartDocument, UnresolvedNameEndsTheMapping) {
   const mapper::HostResolver resolver = [](std::string_view host) {
-    return resolve_server_host(host, [](const std::string&) { return std::vector<mapper::IpAddress>{}; });
+    return resolve_server_host(host, [](const std::string&) { return std::vector<IpAddress>{}; });
   };
   auto document = mapper::map_envelope(kShadowsocks, resolver);
   ASSERT_FALSE(document);

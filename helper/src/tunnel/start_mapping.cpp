@@ -6,8 +6,7 @@ namespace zorv::helper {
 
 std::vector<std::string> names_to_look_up(const nlohmann::json& envelope) {
   std::vector<std::string> names;
-  const mapper::HostResolver record =
-      [&names](std::string_view host_text) -> Result<mapper::IpAddress, mapper::MapperError> {
+  const mapper::HostResolver record = [&names](std::string_view host_text) -> Result<IpAddress, mapper::MapperError> {
     auto decoded = mapper::decode_server_host(host_text);
     if (!decoded) return decoded.error();
     if (decoded->address) return *decoded->address;
@@ -25,7 +24,7 @@ Result<mapper::SingBoxConfig, mapper::MapperError> map_start_envelope(const nloh
   const ResolvedNames resolved = lookups.resolve(names_to_look_up(envelope));
   const NameLookup answers = [&resolved](const std::string& name) {
     const auto found = resolved.find(name);
-    return found == resolved.end() ? std::vector<mapper::IpAddress>{} : found->second;
+    return found == resolved.end() ? std::vector<IpAddress>{} : found->second;
   };
   return mapper::map_envelope(
       envelope, [&answers](std::string_view host_text) { return resolve_server_host(host_text, answers); });

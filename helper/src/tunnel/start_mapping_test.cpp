@@ -5,7 +5,6 @@
 namespace zorv::helper {
 namespace {
 
-using mapper::IpAddress;
 using mapper::MapperError;
 using nlohmann::json;
 

@@ -77,7 +77,7 @@ struct Rig {
 
   HelperSeams seams() {
     HelperSeams seams{runner, log, clock, sleeper, paths};
-    seams.lookup_name = [](const std::string&) { return std::vector<mapper::IpAddress>{}; };
+    seams.lookup_name = [](const std::string&) { return std::vector<IpAddress>{}; };
     seams.nft_candidates = {nft.string()};
     seams.resolvectl_candidates = {resolvectl.string()};
     return seams;

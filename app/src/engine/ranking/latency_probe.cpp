@@ -11,14 +11,15 @@
 #include <unistd.h>
 
 #include "decimal.hpp"
-#include "mapper/ip_address.hpp"
+#include "host_port.hpp"
+#include "mapper/ip_literal.hpp"
 #include "unique_fd.hpp"
 
 namespace zorv::engine {
 
 namespace {
 
-sockaddr_storage socket_address(const mapper::IpAddress& address, std::uint16_t port) {
+sockaddr_storage socket_address(const IpAddress& address, std::uint16_t port) {
   sockaddr_storage storage{};
   if (address.is_v6) {
     auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
@@ -47,15 +48,13 @@ std::optional<sockaddr_storage> probe_address(std::string_view address, std::uin
 }
 
 std::optional<sockaddr_storage> parse_socket_address(std::string_view text) {
-  const std::size_t colon = text.rfind(':');
-  if (colon == std::string_view::npos) return std::nullopt;
-  const std::string_view host = text.substr(0, colon);
+  const std::optional<HostPortParts> parts = split_host_port(text);
+  if (!parts || !parts->port) return std::nullopt;
   const std::optional<std::uint64_t> port =
-      parse_decimal(text.substr(colon + 1), {.plus_sign = false, .leading_zeros = true, .max_digits = 5, .max = 65535});
+      parse_decimal(*parts->port, {.plus_sign = false, .leading_zeros = true, .max_digits = 5, .max = 65535});
   if (!port) return std::nullopt;
-  const bool bracketed = host.size() >= 2 && host.front() == '[' && host.back() == ']';
   const auto address =
-      bracketed ? mapper::parse_ipv6_literal(host.substr(1, host.size() - 2)) : mapper::parse_ipv4_literal(host);
+      parts->bracketed ? mapper::parse_ipv6_literal(parts->host) : mapper::parse_ipv4_literal(parts->host);
   if (!address) return std::nullopt;
   return socket_address(*address, static_cast<std::uint16_t>(*port));
 }

@@ -6,6 +6,7 @@
 #include "decimal.hpp"
 #include "pictures/background_files.hpp"
 #include "select/location_key.hpp"
+#include "server_lists/list_code.hpp"
 #include "text.hpp"
 
 namespace zorv::engine {
@@ -13,7 +14,7 @@ namespace {
 
 constexpr std::string_view kMiddleDot = " \u00B7 ";
 constexpr std::string_view kLabelCountSeparator = " +";
-constexpr std::string_view kInvalidLinkError = "INVALID_LINK";
+constexpr std::string_view kInvalidLinkError = server_lists::code_text(server_lists::ListCode::kInvalidLink);
 constexpr std::string_view kPaidAccess = "paid";
 
 bool is_valid(const ConfigRecord& record) { return record.status == RecordStatus::kActive && !record.invalid_reason; }

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "mapper/ip_address.hpp"
+#include "ip_address.hpp"
 
-namespace zorv::mapper {
+namespace zorv {
 
 // Empty when the look-up fails. No port is asked for: it does not change the addresses. Blocks as
 // long as the system resolver takes, with no time-out of its own: callers run it off their event
 // loops and bound it themselves where they must.
 std::vector<IpAddress> lookup_with_system_resolver(const std::string& name);
 
-}  // namespace zorv::mapper
+}  // namespace zorv

@@ -1,32 +1,13 @@
 // IP addresses as the tunnel document writes them: strict literals in, RFC 5952 text out.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "ip_address.hpp"
+
 namespace zorv::mapper {
-
-struct IpAddress {
-  bool is_v6 = false;
-  std::array<std::uint8_t, 16> octets{};  // an IPv4 address uses the first four
-
-  static constexpr IpAddress v4(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
-    IpAddress address;
-    address.octets = {a, b, c, d};
-    return address;
-  }
-  static constexpr IpAddress v6(const std::array<std::uint8_t, 16>& octets) {
-    IpAddress address;
-    address.is_v6 = true;
-    address.octets = octets;
-    return address;
-  }
-
-  friend bool operator==(const IpAddress&, const IpAddress&) = default;
-};
 
 // Four decimal octets of at most 255, no leading zero ("010.0.0.1" is not a literal).
 std::optional<IpAddress> parse_ipv4_literal(std::string_view text);

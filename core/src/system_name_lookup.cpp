@@ -1,4 +1,4 @@
-#include "mapper/system_name_lookup.hpp"
+#include "system_name_lookup.hpp"
 
 #include <netdb.h>
 #include <netinet/in.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-namespace zorv::mapper {
+namespace zorv {
 
 std::vector<IpAddress> lookup_with_system_resolver(const std::string& name) {
   addrinfo hints{};
@@ -33,4 +33,4 @@ std::vector<IpAddress> lookup_with_system_resolver(const std::string& name) {
   return addresses;
 }
 
-}  // namespace zorv::mapper
+}  // namespace zorv

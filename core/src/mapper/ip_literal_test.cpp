@@ -1,4 +1,4 @@
-#include "mapper/ip_address.hpp"
+#include "mapper/ip_literal.hpp"
 
 #include <gtest/gtest.h>
 

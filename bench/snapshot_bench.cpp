@@ -14,6 +14,7 @@
 #include "engine/selection_policy_refresh.hpp"
 #include "engine/snapshot/state_snapshot.hpp"
 #include "engine/testing/engine_test_bed.hpp"
+#include "pictures/background_files.hpp"
 
 namespace {
 
@@ -164,7 +165,9 @@ void BM_BuildLocationList(benchmark::State& state) {
   bed.clock().set_ms(kNow);
   auto engine = bed.make_engine(full_store(*bed.paths().cache_home / "zorv-vpn" / "backgrounds"));
   const auto policy = engine::load_selection_policy(*engine);
-  const engine::LocationContext context = engine->location_context();
+  // The snapshot's build: the photo folder read once, before the store lock.
+  engine::LocationContext context = engine->location_context();
+  context.photos = pictures::CachedBackgrounds(engine->backgrounds_dir());
   for (auto _ : state) {
     engine->with_store([&](const store::StoreState& s) {
       benchmark::DoNotOptimize(engine::build_location_list(s.data, policy, context));

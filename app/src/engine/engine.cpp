@@ -68,7 +68,7 @@ std::optional<std::filesystem::path> Engine::backgrounds_dir() const {
   return pictures::backgrounds_dir(paths_.cache_home);
 }
 
-LocationContext Engine::location_context() const { return {current_time_ms(), backgrounds_dir()}; }
+LocationContext Engine::location_context() const { return {current_time_ms(), {}}; }
 
 bool Engine::helper_available() const {
   std::scoped_lock lock{helper_available_mutex_};

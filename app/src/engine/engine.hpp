@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -106,7 +107,8 @@ class Engine final : public std::enable_shared_from_this<Engine>, public Optimal
 
   // The location photos' cache folder; none without a cache base (then nothing is cached).
   std::optional<std::filesystem::path> backgrounds_dir() const;
-  // What the location list reads besides the store: now and the photo cache.
+  // What the location list reads besides the store: now, and no photos. Lookups by key or
+  // configuration need none; the snapshot, which shows them, reads the folder before its locks.
   LocationContext location_context() const;
   // Photo files share temporary names (a.webp and a.jpg both write a.tmp), and two refreshes may
   // overlap: every photo write holds this, on the blocking pool.

@@ -40,9 +40,11 @@ std::optional<std::string> cached_background_path(const std::optional<std::files
 
 // cached_background_path for many addresses: the folder is read once and each query looks up
 // one name in what it held (the location list asks for every location's two pictures on each
-// build, every 2 s, and one file-status query each cost more than the rest of the list).
+// build, every 2 s, and one file-status query each cost more than the rest of the list). Reading
+// the folder is file I/O: make one before taking any engine lock and hand it in.
 class CachedBackgrounds {
  public:
+  CachedBackgrounds() = default;  // no folder: no picture is cached
   explicit CachedBackgrounds(const std::optional<std::filesystem::path>& dir);
   std::optional<std::string> path_of(const std::optional<std::string>& address) const;
   // The photo names a file-status query finds in the folder, sorted; empty without one.

@@ -4,7 +4,6 @@
 #include <unordered_map>
 
 #include "decimal.hpp"
-#include "pictures/background_files.hpp"
 #include "select/location_key.hpp"
 #include "server_lists/list_code.hpp"
 #include "text.hpp"
@@ -100,7 +99,7 @@ class ListBuilder {
  public:
   ListBuilder(const store::StoreData& data, const std::optional<selection::SelectionPolicy>& policy,
               const LocationContext& context)
-      : data_(data), context_(context), pictures_(context.backgrounds_dir) {
+      : data_(data), context_(context) {
     if (policy) policy_nodes_.emplace(policy->nodes);
   }
 
@@ -214,14 +213,13 @@ class ListBuilder {
     const auto it = background_by_name_->find(text::to_ascii_lower(node_name));
     if (it == background_by_name_->end()) return;
     const store::Background& background = data_.backgrounds[it->second];
-    entry.background_day = pictures_.path_of(background.day);
-    entry.background_night = pictures_.path_of(background.night);
+    entry.background_day = context_.photos.path_of(background.day);
+    entry.background_night = context_.photos.path_of(background.night);
   }
 
   const store::StoreData& data_;
   const LocationContext& context_;
   std::optional<selection::PolicyNodeIndex> policy_nodes_;
-  const pictures::CachedBackgrounds pictures_;
   std::vector<LocationEntry> entries_;
   std::unordered_map<std::string, std::string_view> claimed_by_list_;               // key -> list id
   std::optional<std::unordered_map<std::string, std::size_t>> background_by_name_;  // lower-cased name

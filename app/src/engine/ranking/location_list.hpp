@@ -3,11 +3,10 @@
 // lists, or one catalogue location), each with its location key. Changes nothing.
 //
 // Callers hold the engine's store lock for the whole call and read the selection policy
-// (load_selection_policy) before taking it.
+// (load_selection_policy) and the photo folder before taking it.
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "import/protocol.hpp"
+#include "pictures/background_files.hpp"
 #include "select/selection_policy.hpp"
 #include "store/store_data.hpp"
 
@@ -23,8 +23,9 @@ namespace zorv::engine {
 // What the list reads besides the store and the policy.
 struct LocationContext {
   std::int64_t now_ms = 0;  // Unix ms, 0 before 1970
-  // The photo cache; none when there is no cache folder, and then no location has a picture.
-  std::optional<std::filesystem::path> backgrounds_dir;
+  // The photo folder as read before the store lock: the build itself reads no file. An empty one
+  // (no cache folder, or a caller that shows no pictures) gives no location a picture.
+  pictures::CachedBackgrounds photos;
 };
 
 struct LocationEntry {

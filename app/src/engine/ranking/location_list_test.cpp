@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "engine/ranking/location_views.hpp"
@@ -52,7 +53,7 @@ store::ServerList zorv_list(std::string id, std::optional<std::int64_t> expires_
 std::vector<LocationEntry> entries_of(const store::StoreData& data,
                                       const std::optional<selection::SelectionPolicy>& policy = std::nullopt,
                                       std::optional<std::filesystem::path> dir = std::nullopt) {
-  return build_location_list(data, policy, LocationContext{kListNow, std::move(dir)});
+  return build_location_list(data, policy, LocationContext{kListNow, pictures::CachedBackgrounds(dir)});
 }
 
 std::vector<std::string> keys_of(const std::vector<LocationEntry>& entries) {
@@ -207,8 +208,8 @@ TEST(LocationList, CatalogueEntries) {
   EXPECT_FALSE(entries_of(data)[0].disabled_by_server);
 }
 
-TEST(LocationList, PicturesOnlyOnceCached) {
-  testing::TempRoot root;
+// One catalogue location whose node has a day and a night picture.
+store::StoreData pictured_location() {
   store::StoreData data;
   data.records = {catalogue_record("a", "10", "Amsterdam", "NL")};
   data.records[0].node_name = "AMS-1";
@@ -217,6 +218,12 @@ TEST(LocationList, PicturesOnlyOnceCached) {
   background.day = "https://cdn.zorv.test/ams-day.webp";
   background.night = "https://cdn.zorv.test/ams-night.webp";
   data.backgrounds = {background};
+  return data;
+}
+
+TEST(LocationList, PicturesOnlyOnceCached) {
+  testing::TempRoot root;
+  const store::StoreData data = pictured_location();
 
   EXPECT_EQ(entries_of(data, std::nullopt, root.path())[0].background_day, std::nullopt);
   std::ofstream{root / "ams-day.webp"} << "x";
@@ -224,6 +231,21 @@ TEST(LocationList, PicturesOnlyOnceCached) {
   EXPECT_EQ(entry.background_day, (root / "ams-day.webp").string());
   EXPECT_EQ(entry.background_night, std::nullopt);
   EXPECT_EQ(entries_of(data)[0].background_day, std::nullopt);  // no cache folder at all
+}
+
+// The build looks pictures up in the listing handed to it and never reads the folder itself: the
+// folder is read before the store lock, so what changes in it afterwards is not seen.
+TEST(LocationList, PicturesComeFromTheListingTakenBeforeTheBuild) {
+  testing::TempRoot root;
+  const store::StoreData data = pictured_location();
+
+  std::ofstream{root / "ams-day.webp"} << "x";
+  const LocationContext context{kListNow, pictures::CachedBackgrounds(root.path())};
+  std::filesystem::remove(root / "ams-day.webp");
+  std::ofstream{root / "ams-night.webp"} << "x";
+  const LocationEntry entry = build_location_list(data, std::nullopt, context)[0];
+  EXPECT_EQ(entry.background_day, (root / "ams-day.webp").string());
+  EXPECT_EQ(entry.background_night, std::nullopt);
 }
 
 TEST(EndpointHost, Table) {

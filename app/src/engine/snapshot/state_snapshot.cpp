@@ -115,15 +115,18 @@ StateSnapshot build_state_snapshot(Engine& engine) {
   snapshot.device_short = engine.device_id().substr(0, kDeviceShortBytes);
   snapshot.key_storage = std::string(store::key_source_text(engine.vault_key().source));
   // Read from /proc, /sys and the photo folder before the locks: file reads never run under them.
+  // The one folder listing gives both the views' pictures and the basis's photo names, so views
+  // are never kept for names other than the ones they were made from.
   snapshot.online = read_link_state(engine.paths());
-  const LocationContext context = engine.location_context();
-  const pictures::CachedBackgrounds photos(context.backgrounds_dir);
+  LocationContext context = engine.location_context();
+  context.photos = pictures::CachedBackgrounds(engine.backgrounds_dir());
 
   engine.with_state_locks([&](const store::StoreState& state, const ConnectionView& view,
                               const std::optional<ConnectPrompt>& prompt, const SyncState& sync, bool helper_available,
                               std::optional<std::uint32_t> helper_version) {
     const store::StoreData& data = state.data;
-    SnapshotBasis basis{generation, policy.has_value(), expired_server_lists(data, context.now_ms), photos.names()};
+    SnapshotBasis basis{generation, policy.has_value(), expired_server_lists(data, context.now_ms),
+                        context.photos.names()};
     SnapshotDerivedViews derived = engine.snapshot_views().views_for(std::move(basis), [&] {
       const std::vector<LocationEntry> entries = build_location_list(data, policy, context);
       return SnapshotDerivedViews{build_location_views(entries), collect_imported_views(data), server_list_views(data),

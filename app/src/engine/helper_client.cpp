@@ -1,5 +1,6 @@
 #include "engine/helper_client.hpp"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
@@ -43,23 +44,31 @@ Status send_all(int fd, std::string_view bytes) {
   return {};
 }
 
-// Up to and including the first "\n", or everything until the daemon closed; each receive waits
-// for the socket's own time-out.
-Result<std::string> receive_line(int fd) {
+// Up to and including the first "\n", or everything until the daemon closed. `timeout` bounds the
+// whole reply, not each receive: a daemon that trickles a byte at a time would otherwise hold the
+// caller for as long as it pleased. Running out gives the text a receive time-out gives (EAGAIN).
+Result<std::string> receive_line(int fd, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
   std::string line;
   char piece[kReceiveBytes];
   for (;;) {
-    const ssize_t n = ::recv(fd, piece, sizeof piece, 0);
-    if (n < 0 && errno == EINTR) continue;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return unavailable_os(EAGAIN);
+    pollfd readable{fd, POLLIN, 0};
+    const int polled = ::poll(&readable, 1, static_cast<int>(left.count()));
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled < 0) return unavailable_os(errno);
+    if (polled == 0) return unavailable_os(EAGAIN);
+    const ssize_t n = ::recv(fd, piece, sizeof piece, MSG_DONTWAIT);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n < 0) return unavailable_os(errno);
     if (n == 0) return line;
-    const std::string_view received{piece, static_cast<std::size_t>(n)};
+    std::string_view received{piece, static_cast<std::size_t>(n)};
     const auto newline = received.find('\n');
-    if (newline != std::string_view::npos) {
-      line.append(received.substr(0, newline + 1));
-      return line;
-    }
+    if (newline != std::string_view::npos) received = received.substr(0, newline + 1);
+    if (received.size() > kMaxReplyLineBytes - line.size()) return unavailable(std::string(kReplyTooLongMessage));
     line.append(received);
+    if (newline != std::string_view::npos) return line;
   }
 }
 
@@ -100,7 +109,7 @@ HelperCallResult HelperClient::send_helper_request(const helper_protocol::Helper
     }
     if (Status sent = send_all(socket->get(), line.view()); !sent) return sent.error();
   }
-  Result<std::string> reply = receive_line(socket->get());
+  Result<std::string> reply = receive_line(socket->get(), timeouts_.receive);
   socket->reset();
   if (!reply) return reply.error();
   if (!text::is_valid_utf8(*reply)) return unavailable(std::string(kReplyNotUtf8Message));

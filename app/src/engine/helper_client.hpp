@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 
@@ -27,13 +28,20 @@ inline constexpr std::string_view kReplyNotUtf8Message = "stream did not contain
 inline constexpr std::string_view kMalformedReplyMessage = "malformed helper response";
 inline constexpr std::string_view kCallPanickedMessage = "helper call panicked";
 inline constexpr std::string_view kNotRootMessage = "helper socket is not served by root";
+inline constexpr std::string_view kReplyTooLongMessage = "helper response too long";
+
+// The longest reply line, newline included. A real reply is a status record of a few hundred
+// bytes; the most it echoes is a request's session text, and the daemon refuses requests over
+// 256 KiB, so even that escaped six bytes a character stays below this. A daemon that sends more
+// is broken or hostile, and reading on would only grow the program.
+inline constexpr std::size_t kMaxReplyLineBytes = std::size_t{4} << 20;
 
 // Who must be at the other end before a start request (the opened configuration) is sent: the
 // daemon runs as root, and a socket anyone else serves is not the daemon.
 inline constexpr uid_t kDaemonUserId = 0;
 
-// Each receive and each send (the connect too) waits at most this long: a silent daemon ties up
-// one blocking-pool thread for 40 s, never a worker.
+// The whole reply waits at most `receive`, each send (the connect too) at most `send`: a silent or
+// trickling daemon ties up one blocking-pool thread for 40 s, never a worker.
 struct HelperSocketTimeouts {
   std::chrono::milliseconds receive{40'000};
   std::chrono::milliseconds send{5'000};
@@ -53,8 +61,8 @@ class HelperClient {
   explicit HelperClient(std::filesystem::path socket_path = std::filesystem::path(helper_protocol::kSocketPath),
                         HelperSocketTimeouts timeouts = {}, uid_t daemon_user = kDaemonUserId);
 
-  // The whole exchange, blocking: no retry, no limit beyond the two socket time-outs. A start
-  // request is sent only when the kernel names daemon_user as the socket's peer.
+  // The whole exchange, blocking: no retry, no limit beyond the two time-outs and the reply line's
+  // cap. A start request is sent only when the kernel names daemon_user as the socket's peer.
   HelperCallResult send_helper_request(const helper_protocol::HelperRequest& request) const;
 
   // send_helper_request on `pool`; anything thrown there becomes "helper call panicked".

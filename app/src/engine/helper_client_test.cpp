@@ -146,16 +146,44 @@ TEST_F(HelperClientTest, SilentDaemonFailsWithTheReceiveTimeout) {
   EXPECT_EQ(result.error().detail, os_error_text(EAGAIN));
 }
 
-TEST_F(HelperClientTest, ReceiveTimeoutCountsPerReceive) {
-  // Four pieces 400 ms apart: the whole reply takes longer than one receive may wait.
+// The receive time-out bounds the whole reply, not each receive: a daemon that sends a byte every
+// 50 ms, each far within the time-out, ends the call with the time-out while it still trickles
+// (its 400 bytes would take 20 s).
+TEST_F(HelperClientTest, ReceiveTimeoutBoundsTheWholeReply) {
   FakeHelper helper{socket_path_};
-  helper.script([](std::string_view) {
-    return HelperReply{.line = "{\"ok\":true}\n", .piece_bytes = 3, .piece_gap = std::chrono::milliseconds{400}};
-  });
-  const HelperSocketTimeouts timeouts{std::chrono::milliseconds{1000}, std::chrono::milliseconds{1000}};
-  const auto result = HelperClient{socket_path_, timeouts}.send_helper_request(HelperRequest::status());
-  ASSERT_TRUE(result) << result.error().detail;
-  EXPECT_TRUE(result->ok);
+  helper.script([](std::string_view) { return HelperReply::trickling(400, std::chrono::milliseconds{50}); });
+  const auto result = HelperClient{socket_path_, kShortTimeouts}.send_helper_request(HelperRequest::status());
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().code, HelperCallCode::kHelperUnavailable);
+  EXPECT_EQ(result.error().detail, os_error_text(EAGAIN));
+}
+
+// A reply line holds at most kMaxReplyLineBytes, newline included, and the client reads no further:
+// a daemon that floods it gets rid of no more than the cap and what the socket's buffers hold.
+TEST_F(HelperClientTest, ReplyLineIsCapped) {
+  struct Case {
+    const char* name;
+    HelperReply reply;
+    std::string_view want;  // the failure's message, or kAnswered
+  };
+  constexpr std::string_view kAnswered = "answered";
+  const auto padded_line = [](std::size_t bytes) {
+    constexpr std::string_view kAnswer = "{\"ok\":true}\n";
+    return HelperReply{.line = std::string(bytes - kAnswer.size(), ' ') + std::string(kAnswer)};
+  };
+  const Case cases[] = {
+      {"exactly the cap", padded_line(kMaxReplyLineBytes), kAnswered},
+      {"one byte over", padded_line(kMaxReplyLineBytes + 1), kReplyTooLongMessage},
+      {"a flood of 64 MiB without a newline", HelperReply::flooding(1024), kReplyTooLongMessage},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeHelper helper{socket_path_};
+    helper.script([&c](std::string_view) { return c.reply; });
+    const auto result = HelperClient{socket_path_}.send_helper_request(HelperRequest::status());
+    EXPECT_EQ(result ? std::string(kAnswered) : result.error().detail, c.want);
+    EXPECT_LT(helper.reply_bytes_sent(), 2 * kMaxReplyLineBytes);  // the buffers hold far less than the cap
+  }
 }
 
 TEST_F(HelperClientTest, DefaultTimeoutsAreSetOnTheSocket) {

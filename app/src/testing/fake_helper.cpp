@@ -37,6 +37,14 @@ HelperReply HelperReply::of(const helper_protocol::HelperResponse& response) {
   return HelperReply{.line = helper_protocol::write_reply_line(response)};
 }
 
+HelperReply HelperReply::trickling(std::size_t bytes, std::chrono::milliseconds gap) {
+  return HelperReply{.line = " ", .piece_gap = gap, .repeat = bytes};
+}
+
+HelperReply HelperReply::flooding(std::size_t blocks) {
+  return HelperReply{.line = std::string(64 << 10, 'x'), .repeat = blocks};
+}
+
 struct FakeHelper::State {
   asio::io_context io;
   Local::acceptor acceptor{io};
@@ -51,6 +59,7 @@ struct FakeHelper::State {
   std::deque<std::pair<helper_protocol::HelperErrorCode, std::string>> next_refusals;
   std::chrono::milliseconds start_delay{0};
   std::vector<std::string> lines;
+  std::uint64_t reply_bytes_sent = 0;
   std::vector<Local::socket> held;  // io thread only
 
   asio::awaitable<void> accept_loop();
@@ -87,13 +96,20 @@ asio::awaitable<void> FakeHelper::State::serve(Local::socket socket) {
   if (!reply.line) co_return;
   const std::string_view rest = *reply.line;
   const std::size_t piece = reply.piece_bytes == 0 ? rest.size() : reply.piece_bytes;
-  for (std::size_t at = 0; at < rest.size() && !error; at += piece) {
-    if (at > 0) {
-      asio::steady_timer timer{io, reply.piece_gap};
-      co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, error));
+  bool is_first_piece = true;
+  for (std::size_t round = 0; round < reply.repeat && !error; ++round) {
+    for (std::size_t at = 0; at < rest.size() && !error; at += piece) {
+      if (!is_first_piece && reply.piece_gap > std::chrono::milliseconds::zero()) {
+        asio::steady_timer timer{io, reply.piece_gap};
+        co_await timer.async_wait(asio::redirect_error(asio::use_awaitable, error));
+        if (error) break;
+      }
+      is_first_piece = false;
+      const std::size_t written = co_await asio::async_write(socket, asio::buffer(rest.substr(at, piece)),
+                                                             asio::redirect_error(asio::use_awaitable, error));
+      std::scoped_lock lock{mutex};
+      reply_bytes_sent += written;
     }
-    co_await asio::async_write(socket, asio::buffer(rest.substr(at, piece)),
-                               asio::redirect_error(asio::use_awaitable, error));
   }
 }
 
@@ -228,6 +244,11 @@ helper_protocol::HelperStatus FakeHelper::status() const {
 std::vector<std::string> FakeHelper::request_lines() const {
   std::scoped_lock lock{state_->mutex};
   return state_->lines;
+}
+
+std::uint64_t FakeHelper::reply_bytes_sent() const {
+  std::scoped_lock lock{state_->mutex};
+  return state_->reply_bytes_sent;
 }
 
 }  // namespace zorv::testing

@@ -27,8 +27,15 @@ struct HelperReply {
   // The line in pieces of this many bytes with piece_gap before each later one (0: all at once).
   std::size_t piece_bytes = 0;
   std::chrono::milliseconds piece_gap{0};
+  // The line written this many times over, never built whole; the writes end early when the
+  // client closes.
+  std::size_t repeat = 1;
 
   static HelperReply of(const helper_protocol::HelperResponse& response);
+  // A daemon gone wrong: `bytes` spaces one at a time, `gap` apart, and never a newline.
+  static HelperReply trickling(std::size_t bytes, std::chrono::milliseconds gap);
+  // A daemon gone wrong: `blocks` blocks of 64 KiB with no newline in them.
+  static HelperReply flooding(std::size_t blocks);
 };
 
 using HelperScript = std::function<HelperReply(std::string_view request_line)>;
@@ -58,6 +65,8 @@ class FakeHelper {
   helper_protocol::HelperStatus status() const;
 
   std::vector<std::string> request_lines() const;  // newline included when one was sent
+  // The reply bytes the clients' sockets took, over every connection.
+  std::uint64_t reply_bytes_sent() const;
 
  private:
   struct State;

@@ -105,25 +105,33 @@ TEST(UnprovenTunnelStop, AClosingWindowStopsOnlyTheTunnelOfAnAttemptStillProving
   }
 }
 
-// A daemon that never answers the stop holds the close no longer than the stop's own time-outs.
-TEST(UnprovenTunnelStop, ASilentDaemonDoesNotHoldTheClose) {
-  ConnectBed s;
-  auto engine = s.engine_with([](store::StoreData&, const store::VaultKey&) {});
-  engine->set_unproven_tunnel("attempt-1");
-  s.bed.helper().script([](std::string_view) {
-    return zorv::testing::HelperReply{.line = std::nullopt,
-                                      .delay = std::chrono::milliseconds{0},
-                                      .hold_open = true,
-                                      .piece_bytes = 0,
-                                      .piece_gap = std::chrono::milliseconds{0}};
-  });
-  auto sent = std::async(std::launch::async, [&] {
-    return stop_unproven_tunnel(*engine,
-                                {.receive = std::chrono::milliseconds{200}, .send = std::chrono::milliseconds{200}});
-  });
-  ASSERT_EQ(sent.wait_for(std::chrono::seconds{10}), std::future_status::ready) << "the close waits for the daemon";
-  EXPECT_TRUE(sent.get());
-  EXPECT_EQ(commands_sent(s.bed.helper()), std::vector<std::string>{"stop"});
+// A daemon that does not answer the stop as it should holds the close no longer than the stop's own
+// time-outs, and what it floods the socket with is read no further than the reply line's cap.
+TEST(UnprovenTunnelStop, AMisbehavingDaemonDoesNotHoldTheClose) {
+  struct DaemonCase {
+    std::string_view name;
+    zorv::testing::HelperReply reply;
+  };
+  const DaemonCase cases[] = {
+      {"silent", zorv::testing::HelperReply{.line = std::nullopt, .hold_open = true}},
+      {"a byte every 50 ms for 20 s", zorv::testing::HelperReply::trickling(400, std::chrono::milliseconds{50})},
+      {"64 MiB without a newline", zorv::testing::HelperReply::flooding(1024)},
+  };
+  for (const DaemonCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ConnectBed s;
+    auto engine = s.engine_with([](store::StoreData&, const store::VaultKey&) {});
+    engine->set_unproven_tunnel("attempt-1");
+    s.bed.helper().script([&c](std::string_view) { return c.reply; });
+    auto sent = std::async(std::launch::async, [&] {
+      return stop_unproven_tunnel(*engine,
+                                  {.receive = std::chrono::milliseconds{200}, .send = std::chrono::milliseconds{200}});
+    });
+    EXPECT_EQ(sent.wait_for(std::chrono::seconds{10}), std::future_status::ready) << "the close waits for the daemon";
+    EXPECT_TRUE(sent.get());  // also after a failed wait: the trickle and the flood end by themselves
+    EXPECT_EQ(commands_sent(s.bed.helper()), std::vector<std::string>{"stop"});
+    EXPECT_LT(s.bed.helper().reply_bytes_sent(), 2 * kMaxReplyLineBytes);
+  }
 }
 
 }  // namespace

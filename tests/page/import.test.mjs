@@ -1,6 +1,7 @@
 // The import screen in Chromium: list-link routing, the text box after failures, sign-in, and QR
 // codes read from generated pictures.
 import assert from "node:assert/strict";
+import { once } from "node:events";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { join } from "node:path";
@@ -275,16 +276,22 @@ describe("QR codes", () => {
     await page.context().close();
   });
 
-  it("a large picture is searched off the page's thread: the button shows busy, the page answers, and the code is read", async () => {
-    // The worker is held inside a request that this server answers only when told: the search cannot
-    // end before the test has used the page.
+  /**
+   * Blocks the worker's thread inside a request that a server of the test answers only when the
+   * returned call says so: nothing sent to the worker can end before the test has used the page. The
+   * server goes with the test, whether it passed or not.
+   */
+  async function blockWorker(page, t) {
     const held = [];
     const holder = createServer((_request, response) => held.push(response));
+    t.after(() => {
+      for (const response of held) response.end();
+      holder.closeAllConnections();
+      return new Promise((resolve) => holder.close(resolve));
+    });
     await new Promise((resolve) => holder.listen(0, "127.0.0.1", resolve));
-    const page = await openWithDecodeSizes();
-    const link = "vless://11111111-2222-3333-4444-555555555555@large.example:443?security=tls#Large";
-    const large = await picture(page, { width: 6000, height: 4000, text: link });
-    const holding = page.worker.evaluate((url) => {
+    const requested = once(holder, "request").then(() => "held");
+    const blocking = page.worker.evaluate((url) => {
       const request = new XMLHttpRequest();
       request.open("GET", url, false);
       try {
@@ -293,7 +300,18 @@ describe("QR codes", () => {
         // Answered without CORS headers: only the wait mattered.
       }
     }, `http://127.0.0.1:${holder.address().port}/hold`);
-    while (held.length === 0) await new Promise((resolve) => setTimeout(resolve, 20));
+    assert.equal(await Promise.race([requested, blocking.then(() => "ended")]), "held", "the worker's request ended unheld");
+    return async () => {
+      held[0].end();
+      await blocking;
+    };
+  }
+
+  it("a large picture is searched off the page's thread: the button shows busy, the page answers, and the code is read", async (t) => {
+    const page = await openWithDecodeSizes();
+    const link = "vless://11111111-2222-3333-4444-555555555555@large.example:443?security=tls#Large";
+    const large = await picture(page, { width: 6000, height: 4000, text: link });
+    const unblock = await blockWorker(page, t);
 
     await page.setInputFiles('input[data-input="picture"]', large);
     await page.locator('.import-sources button[aria-busy="true"]').waitFor();
@@ -305,8 +323,7 @@ describe("QR codes", () => {
     assert.deepEqual(await calls(page, "parse_import"), [], "nothing was decoded yet");
     assert.equal(await qrButton(page).getAttribute("aria-busy"), "true");
 
-    held[0].end();
-    await holding;
+    await unblock();
     await checkedTexts(page);
     assert.deepEqual(await calls(page, "parse_import"), [{ text: link, fileName: null }]);
     assert.deepEqual(await decodeSizes(page), [[1600, 1067]]);
@@ -319,7 +336,6 @@ describe("QR codes", () => {
     assert.equal(await errorLine(page), "No QR code was found in the image.");
     assert.equal(await qrButton(page).isDisabled(), false);
     await page.context().close();
-    await new Promise((resolve) => holder.close(resolve));
   });
 
   it("where no worker can be started the page reads the code itself", async () => {

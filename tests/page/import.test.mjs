@@ -296,6 +296,15 @@ describe("QR codes", () => {
   const kPasted = "vless://11111111-2222-3333-4444-555555555555@pasted.example:443#Pasted";
   const kScanned = "trojan://pw@scanned.example:443";
   const previewOf = (host) => ({ ...kPreview, suggestedName: host, endpointLabel: `${host}:443`, requiresCredentials: false, insecureTls: false, ignoredParameters: [] });
+  /** The view whose worker holds each picture's decoding, with kPasted on the clipboard; kPasted and kScanned check fine. */
+  async function openHoldingPictures() {
+    const page = await openWithDecodeSizes();
+    await page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
+    await page.evaluate((text) => navigator.clipboard.writeText(text), kPasted);
+    await setAnswer(page, "parse_import", { byArg: ["text", { [kPasted]: previewOf("pasted.example"), [kScanned]: previewOf("scanned.example") }] });
+    await holdDecodes(page);
+    return page;
+  }
   const checkedTexts = (page) => page.waitForFunction(() => window.__bus.log.some((c) => c.name === "parse_import"));
 
   it("a code in a 4000 × 3000 photo is read from a 1600 × 1200 copy and checked as QR", async () => {
@@ -358,11 +367,7 @@ describe("QR codes", () => {
   }
 
   it("a picture's late answer gives way to a paste that came after it, with a code or without", async () => {
-    const page = await openWithDecodeSizes();
-    await page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
-    await page.evaluate((text) => navigator.clipboard.writeText(text), kPasted);
-    await setAnswer(page, "parse_import", { byArg: ["text", { [kPasted]: previewOf("pasted.example"), [kScanned]: previewOf("scanned.example") }] });
-    await holdDecodes(page);
+    const page = await openHoldingPictures();
     const cases = [
       ["a code", { width: 300, height: 300, text: kScanned }],
       ["no code", { width: 300, height: 300 }],
@@ -386,11 +391,7 @@ describe("QR codes", () => {
   });
 
   it("a picture chosen after a superseded one is searched, and the superseded search's end leaves its spinner", async () => {
-    const page = await openWithDecodeSizes();
-    await page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
-    await page.evaluate((text) => navigator.clipboard.writeText(text), kPasted);
-    await setAnswer(page, "parse_import", { byArg: ["text", { [kPasted]: previewOf("pasted.example"), [kScanned]: previewOf("scanned.example") }] });
-    await holdDecodes(page);
+    const page = await openHoldingPictures();
     await page.setInputFiles('input[data-input="picture"]', await picture(page, { width: 300, height: 300 }));
     assert.equal(await heldDecodes(page, 1), true, "the worker never got the first picture");
     await page.getByRole("button", { name: "Paste" }).click();

@@ -1,6 +1,7 @@
 // The import screen in Chromium: list-link routing, the text box after failures, sign-in, and QR
 // codes read from generated pictures.
 import assert from "node:assert/strict";
+import { once } from "node:events";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { join } from "node:path";
@@ -223,10 +224,23 @@ describe("QR codes", () => {
 
   /**
    * The import view with the decoding worker started (by a first picture without a code) and the sizes
-   * it decodes pictures at recorded from then on; `worker` runs code in the worker itself.
+   * it decodes pictures at recorded from then on; `worker` runs code in the worker itself. The page
+   * counts the worker's answers once it has dealt with each (`answersDealtWith`), and the worker holds
+   * each picture's decoding while told to (`holdDecodes`, `heldDecodes`, `releaseDecode`).
    */
   async function openWithDecodeSizes() {
     const page = await openImport({ answers: { parse_import: { reject: { error: "MALFORMED", detail: null } } } });
+    await page.evaluate(() => {
+      window.__qrAnswers = 0;
+      const NativeWorker = window.Worker;
+      window.Worker = class extends NativeWorker {
+        constructor(...args) {
+          super(...args);
+          // Heard before the page's own handler; counted in a later task, after the page dealt with it.
+          this.addEventListener("message", () => setTimeout(() => window.__qrAnswers++));
+        }
+      };
+    });
     const started = page.waitForEvent("worker");
     await page.setInputFiles('input[data-input="picture"]', await picture(page, { width: 1, height: 1 }));
     const worker = await started;
@@ -238,13 +252,59 @@ describe("QR codes", () => {
         self.__decodeSizes.push([args[2], args[3]]);
         return original.apply(this, args);
       };
+      const decode = self.createImageBitmap;
+      self.__hold = { holding: false, held: [], listeners: new Set() };
+      self.createImageBitmap = (picture) => {
+        if (!self.__hold.holding) return decode(picture);
+        return new Promise((resume) => {
+          self.__hold.held.push(() => resume(decode(picture)));
+          for (const listener of self.__hold.listeners) listener();
+        });
+      };
     });
     page.decodeSizes = () => worker.evaluate(() => self.__decodeSizes);
     page.worker = worker;
     return page;
   }
 
+  const holdDecodes = (page) => page.worker.evaluate(() => (self.__hold.holding = true));
+  /** Whether the worker came to hold `count` pictures within 20 s. */
+  const heldDecodes = (page, count) =>
+    page.worker.evaluate(
+      (n) =>
+        new Promise((resolve) => {
+          const finish = (held) => {
+            clearTimeout(timer);
+            self.__hold.listeners.delete(check);
+            resolve(held);
+          };
+          const check = () => self.__hold.held.length >= n && finish(true);
+          const timer = setTimeout(() => finish(false), 20_000);
+          self.__hold.listeners.add(check);
+          check();
+        }),
+      count,
+    );
+  /** Lets the oldest held picture be decoded and waits until the page has dealt with its answer. */
+  async function releaseDecode(page) {
+    const answered = await page.evaluate(() => window.__qrAnswers);
+    await page.worker.evaluate(() => self.__hold.held.shift()());
+    await page.waitForFunction((n) => window.__qrAnswers > n, answered);
+  }
+
   const decodeSizes = (page) => page.decodeSizes();
+  const kPasted = "vless://11111111-2222-3333-4444-555555555555@pasted.example:443#Pasted";
+  const kScanned = "trojan://pw@scanned.example:443";
+  const previewOf = (host) => ({ ...kPreview, suggestedName: host, endpointLabel: `${host}:443`, requiresCredentials: false, insecureTls: false, ignoredParameters: [] });
+  /** The view whose worker holds each picture's decoding, with kPasted on the clipboard; kPasted and kScanned check fine. */
+  async function openHoldingPictures() {
+    const page = await openWithDecodeSizes();
+    await page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
+    await page.evaluate((text) => navigator.clipboard.writeText(text), kPasted);
+    await setAnswer(page, "parse_import", { byArg: ["text", { [kPasted]: previewOf("pasted.example"), [kScanned]: previewOf("scanned.example") }] });
+    await holdDecodes(page);
+    return page;
+  }
   const checkedTexts = (page) => page.waitForFunction(() => window.__bus.log.some((c) => c.name === "parse_import"));
 
   it("a code in a 4000 × 3000 photo is read from a 1600 × 1200 copy and checked as QR", async () => {
@@ -275,16 +335,22 @@ describe("QR codes", () => {
     await page.context().close();
   });
 
-  it("a large picture is searched off the page's thread: the button shows busy, the page answers, and the code is read", async () => {
-    // The worker is held inside a request that this server answers only when told: the search cannot
-    // end before the test has used the page.
+  /**
+   * Blocks the worker's thread inside a request that a server of the test answers only when the
+   * returned call says so: nothing sent to the worker can end before the test has used the page. The
+   * server goes with the test, whether it passed or not.
+   */
+  async function blockWorker(page, t) {
     const held = [];
     const holder = createServer((_request, response) => held.push(response));
+    t.after(() => {
+      for (const response of held) response.end();
+      holder.closeAllConnections();
+      return new Promise((resolve) => holder.close(resolve));
+    });
     await new Promise((resolve) => holder.listen(0, "127.0.0.1", resolve));
-    const page = await openWithDecodeSizes();
-    const link = "vless://11111111-2222-3333-4444-555555555555@large.example:443?security=tls#Large";
-    const large = await picture(page, { width: 6000, height: 4000, text: link });
-    const holding = page.worker.evaluate((url) => {
+    const requested = once(holder, "request").then(() => "held");
+    const blocking = page.worker.evaluate((url) => {
       const request = new XMLHttpRequest();
       request.open("GET", url, false);
       try {
@@ -293,7 +359,64 @@ describe("QR codes", () => {
         // Answered without CORS headers: only the wait mattered.
       }
     }, `http://127.0.0.1:${holder.address().port}/hold`);
-    while (held.length === 0) await new Promise((resolve) => setTimeout(resolve, 20));
+    assert.equal(await Promise.race([requested, blocking.then(() => "ended")]), "held", "the worker's request ended unheld");
+    return async () => {
+      held[0].end();
+      await blocking;
+    };
+  }
+
+  it("a picture's late answer gives way to a paste that came after it, with a code or without", async () => {
+    const page = await openHoldingPictures();
+    const cases = [
+      ["a code", { width: 300, height: 300, text: kScanned }],
+      ["no code", { width: 300, height: 300 }],
+    ];
+    for (const [index, [name, drawn]] of cases.entries()) {
+      await page.setInputFiles('input[data-input="picture"]', await picture(page, drawn));
+      assert.equal(await heldDecodes(page, 1), true, `${name}: the worker never got the picture`);
+      await page.getByRole("button", { name: "Paste" }).click();
+      await page.locator('[data-form="preview"]').waitFor();
+      await releaseDecode(page);
+      assert.match(await page.locator(".import-view").innerText(), /Server\s+pasted\.example:443/, name);
+      assert.equal(await page.locator('.import-view [role="alert"]').count(), 0, `${name}: an error under the pasted preview`);
+      assert.deepEqual((await calls(page, "parse_import")).map((a) => a.text), Array(index + 1).fill(kPasted), name);
+      await page.getByRole("button", { name: "Back" }).click();
+    }
+    await page.getByRole("button", { name: "Paste" }).click();
+    await page.getByRole("button", { name: "Save and select" }).click();
+    await page.locator(".connection-view").waitFor();
+    assert.deepEqual((await calls(page, "save_import")).map((a) => [a.text, a.source]), [[kPasted, "CLIPBOARD"]]);
+    await page.context().close();
+  });
+
+  it("a picture chosen after a superseded one is searched, and the superseded search's end leaves its spinner", async () => {
+    const page = await openHoldingPictures();
+    await page.setInputFiles('input[data-input="picture"]', await picture(page, { width: 300, height: 300 }));
+    assert.equal(await heldDecodes(page, 1), true, "the worker never got the first picture");
+    await page.getByRole("button", { name: "Paste" }).click();
+    await page.getByRole("button", { name: "Back" }).click();
+    assert.equal(await qrButton(page).getAttribute("aria-busy"), null, "the superseded picture's spinner still shows");
+    assert.equal(await qrButton(page).isDisabled(), false);
+
+    await page.setInputFiles('input[data-input="picture"]', await picture(page, { width: 300, height: 300, text: kScanned }));
+    assert.equal(await heldDecodes(page, 2), true, "the worker never got the second picture");
+    assert.equal(await qrButton(page).getAttribute("aria-busy"), "true");
+    await releaseDecode(page);
+    assert.equal(await qrButton(page).getAttribute("aria-busy"), "true", "the first search's end took the second one's spinner");
+    assert.equal(await page.locator('.import-view [role="alert"]').count(), 0, "the first picture's missing code was reported");
+    await releaseDecode(page);
+    await page.locator('[data-form="preview"]').waitFor();
+    assert.match(await page.locator(".import-view").innerText(), /Server\s+scanned\.example:443/);
+    assert.deepEqual((await calls(page, "parse_import")).map((a) => a.text), [kPasted, kScanned]);
+    await page.context().close();
+  });
+
+  it("a large picture is searched off the page's thread: the button shows busy, the page answers, and the code is read", async (t) => {
+    const page = await openWithDecodeSizes();
+    const link = "vless://11111111-2222-3333-4444-555555555555@large.example:443?security=tls#Large";
+    const large = await picture(page, { width: 6000, height: 4000, text: link });
+    const unblock = await blockWorker(page, t);
 
     await page.setInputFiles('input[data-input="picture"]', large);
     await page.locator('.import-sources button[aria-busy="true"]').waitFor();
@@ -305,8 +428,7 @@ describe("QR codes", () => {
     assert.deepEqual(await calls(page, "parse_import"), [], "nothing was decoded yet");
     assert.equal(await qrButton(page).getAttribute("aria-busy"), "true");
 
-    held[0].end();
-    await holding;
+    await unblock();
     await checkedTexts(page);
     assert.deepEqual(await calls(page, "parse_import"), [{ text: link, fileName: null }]);
     assert.deepEqual(await decodeSizes(page), [[1600, 1067]]);
@@ -319,7 +441,6 @@ describe("QR codes", () => {
     assert.equal(await errorLine(page), "No QR code was found in the image.");
     assert.equal(await qrButton(page).isDisabled(), false);
     await page.context().close();
-    await new Promise((resolve) => holder.close(resolve));
   });
 
   it("where no worker can be started the page reads the code itself", async () => {

@@ -157,14 +157,40 @@ describe("the list", () => {
     await page.context().close();
   });
 
-  it("a stored name with direction overrides shows without them, isolated from the row around it", async () => {
+  it("a stored name with direction controls shows without them wherever it shows", async () => {
     // "pay<RLO>gpj.exe<PDF>" would read "payexe.jpg"; the embeddings and isolates all go, the marks stay.
-    const named = (name) => ({ ...stocked.imported[1], name });
-    const spoofed = { ...stocked, imported: [named("pay\u202Egpj.exe\u202C"), { ...named("\u2067a\u200Fb\u202A\u202B\u202D\u2066\u2068\u2069"), id: "imported:" + "ef".repeat(32) }] };
-    const page = await openLocations({ state: spoofed });
-    const names = page.locator(".locations-section").first().locator("bdi.row-name");
-    assert.deepEqual(await names.evaluateAll((all) => all.map((n) => n.textContent)), ["paygpj.exe", "a\u200Fb"]);
-    await page.context().close();
+    const spoofed = "pay\u202Egpj.exe\u202C";
+    const office = stocked.imported[1];
+    const places = [
+      {
+        place: "an imported row",
+        state: { ...stocked, imported: [{ ...office, name: spoofed }, { ...office, name: "\u2067a\u200Fb\u202A\u202B\u202D\u2066\u2068\u2069", id: "imported:" + "ef".repeat(32) }] },
+        view: "locations",
+        names: ".locations-section:nth-of-type(1) bdi.row-name",
+        want: ["paygpj.exe", "a\u200Fb"],
+      },
+      {
+        place: "the connection view's title",
+        state: { ...stocked, imported: [{ ...office, name: spoofed }], selection: { mode: "imported", id: office.id } },
+        view: "connection",
+        names: ".connection-view .selector-title",
+        want: ["paygpj.exe"],
+      },
+      {
+        place: "a server list's title",
+        state: { ...stocked, serverLists: [{ ...stocked.serverLists[0], title: spoofed }, stocked.serverLists[1]] },
+        view: "locations",
+        names: ".list-group-head .row-name",
+        want: ["paygpj.exe", "Server list"],
+      },
+    ];
+    for (const { place, state, view, names, want } of places) {
+      const page = await openLocations({ state });
+      await page.click(`.nav-button[data-view="${view}"]`);
+      await page.locator(`.${view}-view`).waitFor();
+      assert.deepEqual(await page.locator(names).evaluateAll((all) => all.map((n) => n.textContent)), want, place);
+      await page.context().close();
+    }
   });
 
   it("rows are locked while connecting, except Auto", async () => {

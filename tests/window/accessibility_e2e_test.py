@@ -331,10 +331,8 @@ class AccessibilityTreeTest(unittest.TestCase):
     def check_conversation(self, program):
         """WebKit's drawing of the support dialog: each message's lines start on its own text's side (not the
         page's), and nothing of the screen behind shows through the dialog."""
-        deadline = time.monotonic() + 15
-        while program.eval("return document.querySelectorAll('.bubble-text').length;") < 2:
-            self.assertLess(time.monotonic(), deadline, "no messages in the dialog")
-            time.sleep(0.1)
+        self.assertTrue(wait_until(lambda: program.eval("return document.querySelectorAll('.bubble-text').length;") >= 2,
+                                   15, 0.1), "no messages in the dialog")
         lines = program.eval("""
             return [...document.querySelectorAll('.bubble-text')].map((p) => {
               const range = document.createRange();
@@ -359,25 +357,51 @@ class AccessibilityTreeTest(unittest.TestCase):
         box = program.eval("""const r = document.querySelector('.modal').getBoundingClientRect();
             return [Math.round(r.left), Math.round(r.top), Math.round(r.width), Math.round(r.height)];""".replace("\n", " "))
         inner = f"{box[2] - 60}x{box[3] - 60}+{box[0] + 30}+{box[1] + 30}"
+        # Repaints may shade a few edge pixels apart; see-through glass changes a third of the area or more.
+        few = (box[2] - 60) * (box[3] - 60) / 100
+        # The dialog's fade ends at once. WebKit shows and fades overlay scroll bars at its own pace, which
+        # no event tells; they are not what this compares, so they go.
+        program.eval("""const style = document.createElement('style');
+            style.textContent = '::-webkit-scrollbar { display: none; }'; document.head.append(style);
+            for (const running of document.getAnimations())
+              if (running.effect.getComputedTiming().endTime !== Infinity) running.finish();
+            await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))); return true;""".replace("\n", " "))
         with tempfile.TemporaryDirectory() as folder:
             over_screen, over_nothing = os.path.join(folder, "screen.png"), os.path.join(folder, "nothing.png")
-            time.sleep(1.5)  # the dialog's fade and any overlay scroll bar settle
-            self.capture(inner, over_screen)
+            self.capture_still(inner, over_screen, few)
             program.eval("""document.querySelector('.page-card').style.visibility = 'hidden';
                 document.querySelector('.modal-veil').style.visibility = 'visible';
-                await new Promise((done) => requestAnimationFrame(() => setTimeout(done, 300))); return true;""".replace("\n", " "))
-            self.capture(inner, over_nothing)
+                await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))); return true;""".replace("\n", " "))
+            self.capture_still(inner, over_nothing, few)
             program.eval("""document.querySelector('.page-card').style.visibility = '';
                 document.querySelector('.modal-veil').style.visibility = ''; return true;""".replace("\n", " "))
-            differ = subprocess.run(["compare", "-metric", "AE", "-fuzz", "1%", over_screen, over_nothing, "null:"],
-                                    capture_output=True, text=True)
-            # Repaints may shade a few edge pixels apart; see-through glass changes a third of the area or more.
-            self.assertLess(float(differ.stderr.split()[0]), (box[2] - 60) * (box[3] - 60) / 100,
+            self.assertLess(self.differing_pixels(over_screen, over_nothing), few,
                             "the screen behind shows through the dialog")
 
     def capture(self, geometry, path):
         subprocess.run(["import", "-display", self.display, "-window", "root", "-crop", geometry, path], check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def capture_still(self, geometry, path, few):
+        """Captures the screen within `geometry` once what the window draws there holds still: two
+        captures in a row differ in fewer than `few` pixels."""
+        earlier = path + ".earlier.png"
+        self.capture(geometry, earlier)
+
+        def alike_again():
+            self.capture(geometry, path)
+            if self.differing_pixels(earlier, path) < few:
+                return True
+            os.replace(path, earlier)
+            return False
+
+        self.assertTrue(wait_until(alike_again, 15, 0.2), f"the window never held still within {geometry}")
+
+    @staticmethod
+    def differing_pixels(one, other):
+        differ = subprocess.run(["compare", "-metric", "AE", "-fuzz", "1%", one, other, "null:"],
+                                capture_output=True, text=True)
+        return float(differ.stderr.split()[0])
 
     def check_import_directions(self, program, page_direction):
         """WebKit's own layout of the import screen: each technical token of the note drawn left to right
@@ -393,13 +417,16 @@ class AccessibilityTreeTest(unittest.TestCase):
             });
             const box = document.querySelector(".import-view textarea");
             const empty = getComputedStyle(box).direction;
-            box.value = "vless://id@host.example:443#home";
-            box.dispatchEvent(new Event("input", { bubbles: true }));
-            await new Promise((done) => setTimeout(done, 100));
+            const type = (text) => new Promise((done) => {
+              const rendered = new MutationObserver(() => { rendered.disconnect(); clearTimeout(timer); done(); });
+              const timer = setTimeout(() => { rendered.disconnect(); done(); }, 5000);
+              rendered.observe(box, { attributes: true, attributeFilter: ["dir"] });
+              box.value = text;
+              box.dispatchEvent(new Event("input", { bubbles: true }));
+            });
+            await type("vless://id@host.example:443#home");
             const typed = getComputedStyle(box).direction;
-            box.value = "";
-            box.dispatchEvent(new Event("input", { bubbles: true }));
-            await new Promise((done) => setTimeout(done, 100));
+            await type("");
             return { reversed, empty, typed };""".replace("\n", " "))
         self.assertEqual(layout, {"reversed": [], "empty": page_direction, "typed": "ltr"})
 

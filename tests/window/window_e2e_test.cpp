@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -119,6 +120,77 @@ TEST_F(WindowTest, TheProgramsOwnPageShowsTheStateInTheLocalesLanguage) {
   std::filesystem::create_directories(shot.parent_path());
   ASSERT_TRUE(xvfb_->screenshot(shot));
   EXPECT_GT(colour_count(shot, dirs_.work_dir), 50) << "the screen looks blank: " << shot;
+}
+
+// The QR code of "trojan://pw@window.example:443", a character for each module, a line for each row.
+constexpr std::string_view kWindowQrRows = R"(
+#######.#####.#.#.#######
+#.....#..#.#.#..#.#.....#
+#.###.#.#...####..#.###.#
+#.###.#.##...#....#.###.#
+#.###.#.##...####.#.###.#
+#.....#..#....#.#.#.....#
+#######.#.#.#.#.#.#######
+.........#.##.#.#........
+####..#.#...#.#.##..###.#
+#..#...###.##...##.#..#..
+.#..#.###..#.....#.#.##..
+..###..##..#.###....###.#
+#.#..##..#.#.##..##.###.#
+...###.#.##..#.##.#.#.#.#
+.#.##.##.#..##...#..#..#.
+#.#.#..........#.#.##...#
+...#..#...##.#.######.#..
+........#.####..#...#.###
+#######..##.#...#.#.#..##
+#.....#..#.##..##...##.##
+#.###.#..###..#.#####..##
+#.###.#.##.#.#..###.#.###
+#.###.#.##.#...#.#..#.##.
+#.....#.#....###...##.#..
+#######.#.#..##...#.#.###
+)";
+
+// Searching a photo for a code takes seconds, which on the page's own thread would leave the window
+// unanswering: the picture is decoded in the page's worker, as far as the policy and this WebKit allow.
+// The page is watched from outside its code: the worker's answers as they arrive, and every read of a
+// page canvas's pixels.
+TEST_F(WindowTest, AChosenPictureIsDecodedInTheWorkerNotOnThePagesThread) {
+  auto instance = start({}, kDrivenUi);
+  ASSERT_TRUE(instance->wait_line("answered get_state ok"));
+  ASSERT_EQ(instance->wait_for_value("!!document.querySelector('[data-view=\"import\"]')", "true"), "true");
+  ASSERT_TRUE(instance->eval("document.querySelector('[data-view=\"import\"]').click(); return true;").ok);
+  ASSERT_EQ(instance->wait_for_value("!!document.querySelector('input[data-input=\"picture\"]')", "true"), "true");
+
+  const EvalResult chosen = instance->eval(
+      "window.__qr = {answers: [], pageReads: 0};"
+      "const NativeWorker = window.Worker;"
+      "window.Worker = class extends NativeWorker { constructor(...args) { super(...args);"
+      "  this.addEventListener('message', (event) => window.__qr.answers.push(event.data.result)); } };"
+      "const read = CanvasRenderingContext2D.prototype.getImageData;"
+      "CanvasRenderingContext2D.prototype.getImageData = function (...args) {"
+      "  window.__qr.pageReads++; return read.apply(this, args); };"
+      "const rows = " +
+      nlohmann::json(kWindowQrRows).dump() +
+      ".trim().split('\\n'), cell = 8, margin = 4 * cell;"
+      "const canvas = document.createElement('canvas');"
+      "canvas.width = canvas.height = rows.length * cell + 2 * margin;"
+      "const drawing = canvas.getContext('2d');"
+      "drawing.fillStyle = '#fff'; drawing.fillRect(0, 0, canvas.width, canvas.height); drawing.fillStyle = '#000';"
+      "rows.forEach((row, y) => [...row].forEach((module, x) => module === '#' &&"
+      "  drawing.fillRect(margin + x * cell, margin + y * cell, cell, cell)));"
+      "const png = await new Promise((done) => canvas.toBlob(done, 'image/png'));"
+      "const files = new DataTransfer(); files.items.add(new File([png], 'code.png', {type: 'image/png'}));"
+      "const input = document.querySelector('input[data-input=\"picture\"]');"
+      "input.files = files.files; input.dispatchEvent(new Event('change', {bubbles: true}));"
+      "return true;");
+  ASSERT_TRUE(chosen.ok) << chosen.value;
+
+  EXPECT_TRUE(instance->wait_line("answered parse_import ok", 20s)) << "the code was never read and checked";
+  EXPECT_EQ(instance->wait_for_value("document.querySelector('.import-view').dataset.form", "\"preview\""),
+            "\"preview\"");
+  EXPECT_EQ(nlohmann::json::parse(instance->eval("return window.__qr;").value, nullptr, false),
+            nlohmann::json::parse(R"({"answers":[{"text":"trojan://pw@window.example:443"}],"pageReads":0})"));
 }
 
 TEST_F(WindowTest, FirstStartArgumentIsHandedToThePageOnce) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 
@@ -206,9 +207,9 @@ class WindowLifecycleTest : public XvfbSuite {
                        dirs_.work_dir)
                .exit_status == 0;
   }
-  // Right-clicks the centre of the element that `selector` finds, as a user would (the window sits
-  // at the screen's corner: there is no window manager).
-  bool right_click(DrivenInstance& instance, const std::string& selector) {
+  // Clicks the centre of the element that `selector` finds with a mouse button (1 left, 3 right), as a
+  // user would (the window sits at the screen's corner: there is no window manager).
+  bool click(DrivenInstance& instance, const std::string& selector, int button) {
     const EvalResult at =
         instance.eval("const box = document.querySelector('" + selector +
                       "').getBoundingClientRect();"
@@ -216,12 +217,41 @@ class WindowLifecycleTest : public XvfbSuite {
     const nlohmann::json point = nlohmann::json::parse(at.value, nullptr, false);
     if (!point.is_array()) return false;
     return run_x_tool("xdotool mousemove " + std::to_string(point[0].get<int>()) + " " +
-                      std::to_string(point[1].get<int>()) + " click 3");
+                      std::to_string(point[1].get<int>()) + " click " + std::to_string(button));
+  }
+  // xclip owns the clipboard with `text` (offering only UTF8_STRING, STRING and TEXT, as terminals
+  // do) and answers for it; the types it offers are left in xclip_targets_. xclip stays in the
+  // background as the owner until another program takes the clipboard. Its child takes it after the
+  // command returns: until then the last owner still answers.
+  bool copy_with_xclip(const std::string& text) {
+    const std::filesystem::path copied = dirs_.work_dir / "xclip-copied";
+    const std::filesystem::path pasted = dirs_.work_dir / "xclip-pasted";
+    std::ofstream{copied, std::ios::binary | std::ios::trunc} << text;
+    if (!run_x_tool("xclip -selection clipboard -i '" + copied.string() + "' >/dev/null 2>&1")) return false;
+    return testing::wait_until(
+        [&] {
+          return run_x_tool("xclip -selection clipboard -o -t TARGETS >'" + xclip_targets_.string() +
+                            "' 2>/dev/null") &&
+                 lifecycle_file_text(xclip_targets_).find("UTF8_STRING") != std::string::npos &&
+                 run_x_tool("xclip -selection clipboard -o >'" + pasted.string() + "' 2>/dev/null") &&
+                 lifecycle_file_text(pasted) == text;
+        },
+        15s, 50ms);
+  }
+  // The program's own page on its import view.
+  std::unique_ptr<DrivenInstance> launch_on_import_view() {
+    auto instance = launch(kDrivenUi);
+    EXPECT_TRUE(instance->wait_line("answered get_state ok"));
+    EXPECT_EQ(instance->wait_for_value("!!document.querySelector('[data-view=\"import\"]')", "true"), "true");
+    EXPECT_TRUE(instance->eval("document.querySelector('[data-view=\"import\"]').click(); return true;").ok);
+    EXPECT_EQ(instance->wait_for_value("!!document.querySelector('.import-sources button')", "true"), "true");
+    return instance;
   }
 
   UserDirs dirs_;
   std::filesystem::path daemon_socket_ = dirs_.root / "helper.sock";
   std::filesystem::path app_socket_ = dirs_.runtime_dir / "zorv-vpn-app.sock";
+  std::filesystem::path xclip_targets_ = dirs_.work_dir / "xclip-targets";
 };
 
 // The daemon call of the start-up sync waits up to 40 s for a reply; the closed window must not.
@@ -357,13 +387,10 @@ TEST_F(WindowLifecycleTest, ClosingDuringAConnectStopsThatAttemptsTunnel) {
   EXPECT_EQ(connection_status(*second), R"("idle")");
 }
 
-// Another program owns the clipboard; the page reads it only through WebKit's permission request.
+// Another program owns the clipboard: the page's Paste reads it through the shell, while WebKit's own
+// read, which needs a permission, is refused.
 TEST_F(WindowLifecycleTest, PasteReadsTextThatAnotherProgramCopied) {
-  auto instance = launch(kDrivenUi);
-  ASSERT_TRUE(instance->wait_line("answered get_state ok"));
-  ASSERT_EQ(instance->wait_for_value("!!document.querySelector('[data-view=\"import\"]')", "true"), "true");
-  ASSERT_TRUE(instance->eval("document.querySelector('[data-view=\"import\"]').click(); return true;").ok);
-  ASSERT_EQ(instance->wait_for_value("!!document.querySelector('.import-sources button')", "true"), "true");
+  auto instance = launch_on_import_view();
   // A GTK program owns the clipboard (offering every text type, as an editor would) and stays in the
   // background until the X server ends; it leaves a mark once it owns the clipboard.
   const std::filesystem::path owned = dirs_.work_dir / "clipboard-owned";
@@ -376,6 +403,10 @@ TEST_F(WindowLifecycleTest, PasteReadsTextThatAnotherProgramCopied) {
       " Gtk.main()\" >/dev/null 2>&1 &"));
   (void)testing::wait_until([&] { return std::filesystem::exists(owned); }, 10s, 50ms);
   ASSERT_TRUE(std::filesystem::exists(owned)) << "the clipboard's owner did not start";
+
+  const EvalResult own_read =
+      instance->eval("try { return await navigator.clipboard.readText(); } catch (error) { return error.name; }");
+  EXPECT_EQ(own_read.value, "\"NotAllowedError\"") << "WebKit's own read of the clipboard was allowed";
 
   ASSERT_TRUE(instance->eval("document.querySelector('.import-sources button').click(); return true;").ok);
   EXPECT_TRUE(instance->wait_line("answered parse_import ok", 10s)) << "the pasted text was never checked";
@@ -406,34 +437,46 @@ TEST_F(WindowLifecycleTest, PasteReadsTextThatXclipCopied) {
       {"a link", link, "document.querySelector('.import-view').dataset.form", "\"preview\""},
   };
 
-  auto instance = launch(kDrivenUi);
-  ASSERT_TRUE(instance->wait_line("answered get_state ok"));
-  ASSERT_EQ(instance->wait_for_value("!!document.querySelector('[data-view=\"import\"]')", "true"), "true");
-  ASSERT_TRUE(instance->eval("document.querySelector('[data-view=\"import\"]').click(); return true;").ok);
-  ASSERT_EQ(instance->wait_for_value("!!document.querySelector('.import-sources button')", "true"), "true");
-
-  const std::filesystem::path copied = dirs_.work_dir / "xclip-copied";
-  const std::filesystem::path pasted = dirs_.work_dir / "xclip-pasted";
-  const std::filesystem::path targets = dirs_.work_dir / "xclip-targets";
+  auto instance = launch_on_import_view();
   for (const XclipCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::ofstream{copied, std::ios::binary | std::ios::trunc} << c.copied;
-    // xclip stays in the background as the clipboard's owner until another program takes it. Its
-    // child takes the clipboard after the command returns: until then the last owner still answers.
-    ASSERT_TRUE(run_x_tool("xclip -selection clipboard -i '" + copied.string() + "' >/dev/null 2>&1"));
-    const bool owned = testing::wait_until(
-        [&] {
-          return run_x_tool("xclip -selection clipboard -o -t TARGETS >'" + targets.string() + "' 2>/dev/null") &&
-                 lifecycle_file_text(targets).find("UTF8_STRING") != std::string::npos &&
-                 run_x_tool("xclip -selection clipboard -o >'" + pasted.string() + "' 2>/dev/null") &&
-                 lifecycle_file_text(pasted) == c.copied;
-        },
-        15s, 50ms);
-    ASSERT_TRUE(owned) << "xclip never owned the clipboard";
-    ASSERT_EQ(lifecycle_file_text(targets).find("text/plain"), std::string::npos) << lifecycle_file_text(targets);
+    ASSERT_TRUE(copy_with_xclip(c.copied)) << "xclip never owned the clipboard";
+    ASSERT_EQ(lifecycle_file_text(xclip_targets_).find("text/plain"), std::string::npos)
+        << lifecycle_file_text(xclip_targets_);
 
     ASSERT_TRUE(instance->eval("document.querySelector('.import-sources button').click(); return true;").ok);
     EXPECT_EQ(instance->wait_for_value(c.expression, c.want, 10s), c.want);
+  }
+}
+
+// A text box takes the clipboard's text from Ctrl+V and from its context menu's Paste: WebKit's own
+// editing, which asks for no permission.
+TEST_F(WindowLifecycleTest, CtrlVAndTheMenusPastePutTheClipboardsTextIntoATextBox) {
+  auto instance = launch_on_import_view();
+  struct EditingPaste {
+    std::string name;
+    std::string copied;
+    std::function<bool()> paste;
+  };
+  const std::vector<EditingPaste> ways = {
+      {"Ctrl+V", "vless://id@keys.example:443#Ctrl-V",
+       [&] { return click(*instance, ".import-text", 1) && run_x_tool("xdotool key ctrl+v"); }},
+      {"the context menu's Paste", "vless://id@menu.example:443#Menu",
+       [&] {
+         instance->request("choose", "paste", "done");
+         return click(*instance, ".import-text", 3) && instance->wait_line("chose paste", 10s).has_value();
+       }},
+  };
+  for (const EditingPaste& way : ways) {
+    SCOPED_TRACE(way.name);
+    ASSERT_TRUE(copy_with_xclip(way.copied)) << "xclip never owned the clipboard";
+    ASSERT_TRUE(instance
+                    ->eval("const box = document.querySelector('.import-text'); box.value = '';"
+                           "box.dispatchEvent(new Event('input', {bubbles: true})); box.focus(); return true;")
+                    .ok);
+    ASSERT_TRUE(way.paste());
+    const std::string want = nlohmann::json(way.copied).dump();
+    EXPECT_EQ(instance->wait_for_value("document.querySelector('.import-text').value", want, 10s), want);
   }
 }
 
@@ -450,7 +493,7 @@ TEST_F(WindowLifecycleTest, TheContextMenuKeepsOnlyEditingItemsAndDownloadsAreCa
                          "document.body.prepend(a, box); box.focus(); box.select(); return true;")
                   .ok);
 
-  ASSERT_TRUE(right_click(*instance, "#box"));
+  ASSERT_TRUE(click(*instance, "#box", 3));
   const std::optional<std::string> box_menu = instance->wait_line("context-menu", 10s);
   ASSERT_TRUE(box_menu) << "no menu in a text box";
   for (const std::string nick : {"cut", "copy", "paste", "select-all"}) {
@@ -458,7 +501,7 @@ TEST_F(WindowLifecycleTest, TheContextMenuKeepsOnlyEditingItemsAndDownloadsAreCa
   }
   EXPECT_EQ(box_menu->find("input-methods"), std::string::npos) << *box_menu;
 
-  ASSERT_TRUE(right_click(*instance, "#reply-link"));
+  ASSERT_TRUE(click(*instance, "#reply-link", 3));
   const std::optional<std::string> link_menu = instance->wait_line("context-menu", 3s);
   EXPECT_FALSE(link_menu) << "a link's menu was offered: " << *link_menu;
 

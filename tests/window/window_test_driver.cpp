@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -61,21 +63,64 @@ void on_resource_data(GObject* resource, GAsyncResult* result, gpointer data) {
   delete job;
 }
 
-gboolean report_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+struct MenuChoice {
+  WebKitWebView* view;
+  int index;  // among the items that are no separators
+  std::string nick;
+};
+
+// Chooses the item as a click on it would: the menu closes, then the item acts.
+gboolean choose_menu_item(gpointer data) {
+  const std::unique_ptr<MenuChoice> choice{static_cast<MenuChoice*>(data)};
+  // The newest menu comes first; WebKit makes one for each context menu.
+  GList* menus = gtk_menu_get_for_attach_widget(GTK_WIDGET(choice->view));
+  GtkWidget* chosen = nullptr;
+  GList* items = menus != nullptr ? gtk_container_get_children(GTK_CONTAINER(menus->data)) : nullptr;
+  int index = 0;
+  for (GList* it = items; it != nullptr && chosen == nullptr; it = it->next) {
+    if (GTK_IS_SEPARATOR_MENU_ITEM(it->data)) continue;
+    if (index++ == choice->index) chosen = GTK_WIDGET(it->data);
+  }
+  g_list_free(items);
+  if (chosen == nullptr) {
+    report("chose none");
+    return G_SOURCE_REMOVE;
+  }
+  gtk_menu_shell_activate_item(GTK_MENU_SHELL(menus->data), chosen, TRUE);
+  report("chose " + choice->nick);
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+gboolean Driver::on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
+                                 gpointer self) {
+  auto* driver = static_cast<Driver*>(self);
   auto* actions = static_cast<GEnumClass*>(g_type_class_ref(WEBKIT_TYPE_CONTEXT_MENU_ACTION));
   std::string nicks;
+  int index = 0;
+  int chosen = -1;
   for (GList* it = webkit_context_menu_get_items(menu); it != nullptr; it = it->next) {
     auto* item = static_cast<WebKitContextMenuItem*>(it->data);
     if (webkit_context_menu_item_is_separator(item)) continue;
     const GEnumValue* value = g_enum_get_value(actions, webkit_context_menu_item_get_stock_action(item));
-    nicks += (nicks.empty() ? "" : ",") + std::string{value != nullptr ? value->value_nick : "?"};
+    const std::string nick = value != nullptr ? value->value_nick : "?";
+    if (nick == driver->menu_choice_) chosen = index;
+    ++index;
+    nicks += (nicks.empty() ? "" : ",") + nick;
   }
   g_type_class_unref(actions);
   report("context-menu " + nicks);
-  return TRUE;  // never shown: a popped-up menu would hold the pointer
+  const std::string choice = std::exchange(driver->menu_choice_, {});
+  if (choice.empty()) return TRUE;  // never shown: a popped-up menu would hold the pointer
+  if (chosen < 0) {
+    report("chose none");
+    return TRUE;
+  }
+  // WebKit builds and shows the menu once this handler returns.
+  g_idle_add(choose_menu_item, new MenuChoice{view, chosen, choice});
+  return FALSE;
 }
-
-}  // namespace
 
 bool Driver::dispatch(std::string_view name, std::string_view args_json, startup::CommandReply reply) {
   return inner_.dispatch(name, args_json,
@@ -102,7 +147,7 @@ void Driver::attach(GtkWindow* window, WebKitWebView* view) {
                      }
                    }),
                    this);
-  g_signal_connect(view, "context-menu", G_CALLBACK(report_context_menu), nullptr);
+  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), this);
   // Every download's end (done, failed or cancelled), whatever started it.
   g_signal_connect(webkit_web_view_get_context(view), "download-started",
                    G_CALLBACK(+[](WebKitWebContext*, WebKitDownload* download, gpointer) {
@@ -168,6 +213,9 @@ void Driver::handle_line(const std::string& line) {
     std::string uri;
     in >> uri;
     g_object_unref(webkit_web_view_download_uri(view_, uri.c_str()));
+    report("done " + id);
+  } else if (verb == "choose") {
+    in >> menu_choice_;
     report("done " + id);
   } else if (verb == "close") {
     report("done " + id);

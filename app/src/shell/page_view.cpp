@@ -55,15 +55,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 
 GtkWidget* refuse_new_window(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
-// WebKit asks before a page reads clipboard text that it did not write itself: the page's Paste
-// needs that, and only our own page gets it. Every other permission is refused.
-gboolean decide_permission(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
-  const char* shown = webkit_web_view_get_uri(view);
-  if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request) && shown != nullptr && shows_page(shown)) {
-    webkit_permission_request_allow(request);
-  } else {
-    webkit_permission_request_deny(request);
-  }
+// The page's Paste reads the clipboard through the shell, and Ctrl+V or the menu's Paste in a text
+// box asks nothing: the page needs no permission, so none is granted.
+gboolean refuse_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  webkit_permission_request_deny(request);
   return TRUE;
 }
 
@@ -130,7 +125,7 @@ WebKitWebView* create_page_view(const PageViewSetup& setup) {
 
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(refuse_new_window), nullptr);
-  g_signal_connect(view, "permission-request", G_CALLBACK(decide_permission), nullptr);
+  g_signal_connect(view, "permission-request", G_CALLBACK(refuse_permission), nullptr);
   g_signal_connect(view, "context-menu", G_CALLBACK(keep_editing_items), nullptr);
   // A file dropped on the view would otherwise navigate to it.
   gtk_drag_dest_unset(GTK_WIDGET(view));

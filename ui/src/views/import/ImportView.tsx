@@ -31,11 +31,17 @@ export default function ImportView({ t, commands, pendingRequest, onDone }: Impo
   const [busy, setBusy] = useState(false);
   const [scanning, setScanning] = useState(false);
   const checked = useRef<CheckedText | null>(null);
-  // Only the newest check may fill the view: an older answer arriving late is dropped.
-  const checkNumber = useRef(0);
+  // Every input (a check, Paste, a file, a picture, Back) takes the next number. What an input waits
+  // for (a check's answer, the clipboard, a file, a picture's search) is dropped once a newer one came.
+  const inputNumber = useRef(0);
+  const newInput = () => {
+    setScanning(false);
+    return ++inputNumber.current;
+  };
+  const isNewest = (number: number) => number === inputNumber.current;
 
   const check = async (input: string, fileName: string | null, source: ImportSource) => {
-    const number = ++checkNumber.current;
+    const number = newInput();
     setError(null);
     setPreview(null);
     setListLink(null);
@@ -47,13 +53,13 @@ export default function ImportView({ t, commands, pendingRequest, onDone }: Impo
     }
     try {
       const answer = await commands.parseImport(input, fileName);
-      if (number !== checkNumber.current) return;
+      if (!isNewest(number)) return;
       checked.current = { text: input, fileName, source };
       setPreview(answer);
       setFields({ name: answer.suggestedName, username: "", password: "" });
       setText("");
     } catch (failure) {
-      if (number !== checkNumber.current) return;
+      if (!isNewest(number)) return;
       setError(() => (tr: Translate) => importErrorText(tr, failure));
       setText((current) => textBoxAfterFailure(source, input, current));
     }
@@ -64,40 +70,46 @@ export default function ImportView({ t, commands, pendingRequest, onDone }: Impo
   }, [pendingRequest]);
 
   const paste = async () => {
+    const number = newInput();
     let pasted: string;
     try {
       pasted = await commands.clipboardText();
     } catch {
-      setError(() => byKey("configImport.error.unreadableFile"));
+      if (isNewest(number)) setError(() => byKey("configImport.error.unreadableFile"));
       return;
     }
-    await check(pasted, null, "CLIPBOARD");
+    if (isNewest(number)) await check(pasted, null, "CLIPBOARD");
   };
 
   const chooseFile = async (file: File) => {
+    const number = newInput();
     let content: string;
     try {
       content = await file.text();
     } catch {
-      setError(() => byKey("configImport.error.unreadableFile"));
+      if (isNewest(number)) setError(() => byKey("configImport.error.unreadableFile"));
       return;
     }
-    await check(content, file.name, "FILE");
+    if (isNewest(number)) await check(content, file.name, "FILE");
   };
 
   const choosePicture = async (picture: File) => {
+    const number = newInput();
     setScanning(true);
     let result: QrResult;
     try {
       result = await readQrCode(picture);
     } finally {
-      setScanning(false);
+      // A later input has already ended this search's spinner, and may have started its own.
+      if (isNewest(number)) setScanning(false);
     }
+    if (!isNewest(number)) return;
     if ("text" in result) return check(result.text, null, "QR");
     setError(() => byKey(result.failure === "noCode" ? "qrScanner.photoNoCode" : "qrScanner.photoUnreadable"));
   };
 
   const back = () => {
+    newInput();
     checked.current = null;
     setPreview(null);
     setListLink(null);

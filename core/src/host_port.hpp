@@ -11,6 +11,10 @@ struct HostPortParts {
   std::string_view host;                 // without its brackets
   std::optional<std::string_view> port;  // what follows the separating ":", maybe empty; absent without one
   bool bracketed = false;                // the text began with "["
+
+  // A colon left in a host without brackets: an IPv6 address written bare, or a second port. The
+  // readers that take only a bracketed IPv6 host refuse it.
+  bool has_bare_colon() const { return !bracketed && host.find(':') != std::string_view::npos; }
 };
 
 // "[host]" or "[host]:port", closed by the first "]"; otherwise "host" or "host:port", cut at the

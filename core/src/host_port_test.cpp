@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 namespace zorv {
 namespace {
 
@@ -40,6 +43,17 @@ TEST(SplitHostPort, CutsAtTheBracketOrTheLastColon) {
     EXPECT_EQ(got->host, c.want->host);
     EXPECT_EQ(got->port, c.want->port);
     EXPECT_EQ(got->bracketed, c.want->bracketed);
+  }
+}
+
+TEST(SplitHostPort, ABareColonIsOneLeftInAHostWithoutBrackets) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"h.example:443", false}, {"h.example", false}, {"2001:db8::1:443", true},
+      {"a:b:c", true},          {"[::1]:443", false}, {"[::1]", false},
+  };
+  for (const auto& [text, bare] : cases) {
+    SCOPED_TRACE(std::string(text));
+    EXPECT_EQ(split_host_port(text)->has_bare_colon(), bare);
   }
 }
 

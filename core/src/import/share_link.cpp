@@ -45,8 +45,7 @@ ImportResultOf<HostAndPortText> split_host_part(std::string_view host_part) {
   if (parts->bracketed) {
     if (!is_ipv6_like(parts->host)) return import_error(INVALID_VALUE, "host");
   } else {
-    // An unbracketed host takes no colon: "a:b:443" is no host and port.
-    if (parts->host.find(':') != std::string_view::npos) return import_error(INVALID_VALUE, "host");
+    if (parts->has_bare_colon()) return import_error(INVALID_VALUE, "host");  // "a:b:443"
     if (parts->host.empty()) return import_error(MISSING_FIELD, "host");
     if (!is_valid_host(parts->host)) return import_error(INVALID_VALUE, "host");
   }

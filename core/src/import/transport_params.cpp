@@ -134,11 +134,8 @@ ImportResultOf<std::optional<std::string>> check_host_header(std::optional<std::
 
   const std::optional<HostPortParts> parts = split_host_port(*host);
   if (!parts) return invalid;
-  if (parts->port) {
-    // Beside a port an unbracketed host takes no colon: the port is all after the first one.
-    if (!parts->bracketed && parts->host.find(':') != std::string_view::npos) return invalid;
-    if (!is_ascii_digits(*parts->port)) return invalid;
-  }
+  if (parts->has_bare_colon()) return invalid;
+  if (parts->port && !is_ascii_digits(*parts->port)) return invalid;
   if (!is_valid_host(parts->host)) return invalid;
   return Out{std::string(*host)};
 }

@@ -43,10 +43,8 @@ bool is_ip_or_cidr(std::string_view text) {
 std::optional<WireguardEndpoint> parse_wireguard_endpoint(std::string_view value) {
   const std::optional<HostPortParts> parts = split_host_port(value);
   if (!parts || !parts->port) return std::nullopt;
-  // An unbracketed host takes no colon: an IPv6 host is written in brackets.
-  const bool host_ok = parts->bracketed ? is_ipv6_like(parts->host)
-                                        : parts->host.find(':') == std::string_view::npos && is_valid_host(parts->host);
-  if (!host_ok) return std::nullopt;
+  if (parts->has_bare_colon()) return std::nullopt;
+  if (!(parts->bracketed ? is_ipv6_like(parts->host) : is_valid_host(parts->host))) return std::nullopt;
   const auto port = parse_endpoint_port(*parts->port);
   if (!port) return std::nullopt;
   return WireguardEndpoint{std::string(parts->host), *port};

@@ -7,6 +7,7 @@
 
 #include "import/config_payload.hpp"
 #include "import/import_error.hpp"
+#include "text.hpp"
 
 namespace zorv::importer {
 namespace {
@@ -98,7 +99,7 @@ std::string capitalised_words_of(std::string_view code_name) {
       word_start = true;
       continue;
     }
-    out += word_start ? c : static_cast<char>(c - 'A' + 'a');
+    out += word_start ? c : text::to_ascii_lower(c);
     word_start = false;
   }
   return out;

@@ -56,22 +56,53 @@ export async function launchBrowser() {
 /**
  * The stand-in for the shell's bridge, run in the page before its script. It logs every call, answers
  * `get_state` and the state commands with the current snapshot, answers or rejects other commands as
- * scripted (also by an argument's value), and lets a test fire "open-link".
+ * scripted (also by an argument's value), holds a command's answers while told to, and lets a test fire
+ * "open-link".
  */
 function installScriptedBridge({ state, answers, storage, languages }) {
   for (const [key, value] of Object.entries(storage ?? {})) localStorage.setItem(key, value);
   if (languages) Object.defineProperty(navigator, "languages", { get: () => languages });
   const listeners = [];
+  const heldWaiters = new Set();
   const bus = {
     log: [],
     state,
     answers: answers ?? {},
+    // Calls of a command scripted {hold: true}, oldest first, each waiting for `answerHeld`.
+    held: [],
     setState(next) {
       bus.state = next;
     },
     fire(event, payload) {
       for (const listener of listeners) if (listener.event === event) listener.callback(payload);
     },
+    /** Resolves once `count` calls of `name` have been held in all (answered ones included). */
+    whenHeld(name, count) {
+      return new Promise((resolve) => {
+        const check = () => bus.log.filter((call) => call.name === name && call.held).length >= count && (heldWaiters.delete(check), resolve(), true);
+        if (!check()) heldWaiters.add(check);
+      });
+    },
+    /** Answers the oldest held call of `name`: as scripted by `answer` ({resolve}, {reject}, {state}), else as if never held. */
+    answerHeld(name, answer) {
+      const index = bus.held.findIndex((call) => call.name === name);
+      if (index < 0) throw new Error(`no held call of ${name}`);
+      const [call] = bus.held.splice(index, 1);
+      answerOf(name, call.args, answer ?? {}).then(call.resolve, call.reject);
+    },
+  };
+  const answerOf = (name, args, scripted) => {
+    if (scripted && "reject" in scripted) return Promise.reject(scripted.reject);
+    if (scripted && "state" in scripted) bus.state = scripted.state;
+    if (scripted && "resolve" in scripted) return Promise.resolve(structuredClone(scripted.resolve));
+    // {byArg: [key, table]}: the answer for the argument's value, null for any other.
+    if (scripted && "byArg" in scripted) {
+      const [key, table] = scripted.byArg;
+      const answer = table[args?.[key]];
+      return answer && typeof answer === "object" && "reject" in answer ? Promise.reject(answer.reject) : Promise.resolve(answer ?? null);
+    }
+    if (kStateCommands.has(name)) return Promise.resolve(structuredClone(bus.state));
+    return Promise.resolve(null);
   };
   const kStateCommands = new Set([
     "get_state", "connect", "disconnect", "select", "dismiss_prompt", "refresh_if_stale", "refresh_locations",
@@ -81,19 +112,16 @@ function installScriptedBridge({ state, answers, storage, languages }) {
   window.__bus = bus;
   window.__zorvBridge = {
     invoke(name, args) {
-      bus.log.push({ name, args, at: Date.now() });
       const scripted = bus.answers[name];
-      if (scripted && "reject" in scripted) return Promise.reject(scripted.reject);
-      if (scripted && "state" in scripted) bus.state = scripted.state;
-      if (scripted && "resolve" in scripted) return Promise.resolve(structuredClone(scripted.resolve));
-      // {byArg: [key, table]}: the answer for the argument's value, null for any other.
-      if (scripted && "byArg" in scripted) {
-        const [key, table] = scripted.byArg;
-        const answer = table[args?.[key]];
-        return answer && typeof answer === "object" && "reject" in answer ? Promise.reject(answer.reject) : Promise.resolve(answer ?? null);
+      const held = Boolean(scripted?.hold);
+      bus.log.push({ name, args, at: Date.now(), held });
+      if (held) {
+        return new Promise((resolve, reject) => {
+          bus.held.push({ name, args, resolve, reject });
+          for (const check of [...heldWaiters]) check();
+        });
       }
-      if (kStateCommands.has(name)) return Promise.resolve(structuredClone(bus.state));
-      return Promise.resolve(null);
+      return answerOf(name, args, scripted);
     },
     listen(event, callback) {
       const entry = { event, callback };
@@ -118,6 +146,32 @@ export async function openPage(browser, url, { state, answers, storage, language
 export const busLog = (page) => page.evaluate(() => window.__bus.log.map(({ name, args, at }) => ({ name, args, at })));
 export const setState = (page, state) => page.evaluate((next) => window.__bus.setState(next), state);
 export const setAnswer = (page, name, answer) => page.evaluate(([n, a]) => (window.__bus.answers[n] = a), [name, answer]);
+
+/** From now on the page's calls of `name` wait until the test answers them with `answerHeld`. */
+export const holdAnswers = (page, name) => setAnswer(page, name, { hold: true });
+/** Waits until `count` calls of `name` have been held since the page opened. */
+export const heldCalls = (page, name, count = 1) => page.evaluate(([n, c]) => window.__bus.whenHeld(n, c), [name, count]);
+/**
+ * Answers the oldest held call of `name` ({resolve}, {reject}, {state}, or nothing for the usual answer),
+ * then lets the page deal with it: its promise callbacks and the renders they cause. Effects that wait
+ * for a frame still need one (under an installed clock, `page.clock.runFor`).
+ */
+export async function answerHeld(page, name, answer) {
+  await page.evaluate(([n, a]) => window.__bus.answerHeld(n, a), [name, answer]);
+  await pageTasksDone(page);
+}
+
+/** Returns after a few rounds of the page's task queue, which the installed fake clock does not hold back. */
+export const pageTasksDone = (page) =>
+  page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const channel = new MessageChannel();
+        let rounds = 0;
+        channel.port1.onmessage = () => (++rounds < 5 ? channel.port2.postMessage(0) : resolve());
+        channel.port2.postMessage(0);
+      }),
+  );
 
 /** Controls in view that a screen reader could not name: no label, text, aria-label, title or placeholder. */
 export const unnamedControls = (page) =>

@@ -1,5 +1,7 @@
 // The root of the page: the latest snapshot, polling, the command runner, the sidebar and the dialogs.
 import { useCallback, useEffect, useRef, useState } from "preact/hooks";
+import { ActionBoard } from "../actions/actionBoard";
+import { PageActions } from "../actions/useAction";
 import type { Commands } from "../bus/commands";
 import type { ImportRequest, StateSnapshot } from "../bus/snapshot";
 import { errorText } from "../format/errorText";
@@ -46,6 +48,8 @@ export function Shell({ commands, win, storage, initialLanguage, initialAppearan
   const [dismissedExpiry, setDismissedExpiry] = useState<ReadonlySet<string>>(() => new Set());
   const [, setClockTick] = useState(0);
   const photoContext = useRef<PhotoContext | null>(null);
+  // The commands the views start, kept here so that a view opened again finds its command still running.
+  const [actions] = useState(() => new ActionBoard());
 
   // An answer equal to the one shown keeps the old object, so an unchanged poll renders nothing.
   const applySnapshot = useCallback((next: StateSnapshot) => {
@@ -160,33 +164,35 @@ export function Shell({ commands, win, storage, initialLanguage, initialAppearan
   };
 
   return (
-    <div class={`shell ${snapshot.connection.status}`}>
-      <Backdrop photoUrl={photo} />
-      <Sidebar view={view} supportUnread={snapshot.supportUnread} appVersion={snapshot.appVersion} logoUrl={LOGO_URL} t={t} onNavigate={setView} />
-      <main class="content">
-        {bannerText && <Banner text={bannerText} t={t} onClose={() => setFailure(null)} />}
-        <ViewArea
-          view={view}
-          page={{ snapshot, t, locale: loaded.locale, commands, onRun: run }}
-          onNavigate={setView}
-          onOpenRenewal={openRenewal}
-          onReport={report}
-          onRefresh={refresh}
-          language={language}
-          onLanguage={changeLanguage}
-          appearance={appearance}
-          onAppearance={changeAppearance}
-          pendingHelp={pendingHelp}
-          onHelpTaken={() => setPendingHelp(null)}
-          pendingImport={pendingImport}
-          onImportDone={importDone}
-        />
-      </main>
-      {snapshot.prompt && (
-        <PromptDialog prompt={snapshot.prompt} t={t} commands={commands} onRun={run} onChooseLocation={() => setView("locations")} />
-      )}
-      {expiry && <ExpiryDialog kind={expiry} t={t} locale={loaded.locale} commands={commands} onClose={closeExpiry} />}
-      {renewalOpen && <RenewalDialog t={t} locale={loaded.locale} commands={commands} onClose={() => setRenewalOpen(false)} />}
-    </div>
+    <PageActions.Provider value={actions}>
+      <div class={`shell ${snapshot.connection.status}`}>
+        <Backdrop photoUrl={photo} />
+        <Sidebar view={view} supportUnread={snapshot.supportUnread} appVersion={snapshot.appVersion} logoUrl={LOGO_URL} t={t} onNavigate={setView} />
+        <main class="content">
+          {bannerText && <Banner text={bannerText} t={t} onClose={() => setFailure(null)} />}
+          <ViewArea
+            view={view}
+            page={{ snapshot, t, locale: loaded.locale, commands, onRun: run }}
+            onNavigate={setView}
+            onOpenRenewal={openRenewal}
+            onReport={report}
+            onRefresh={refresh}
+            language={language}
+            onLanguage={changeLanguage}
+            appearance={appearance}
+            onAppearance={changeAppearance}
+            pendingHelp={pendingHelp}
+            onHelpTaken={() => setPendingHelp(null)}
+            pendingImport={pendingImport}
+            onImportDone={importDone}
+          />
+        </main>
+        {snapshot.prompt && (
+          <PromptDialog prompt={snapshot.prompt} t={t} commands={commands} onRun={run} onChooseLocation={() => setView("locations")} />
+        )}
+        {expiry && <ExpiryDialog kind={expiry} t={t} locale={loaded.locale} commands={commands} onClose={closeExpiry} />}
+        {renewalOpen && <RenewalDialog t={t} locale={loaded.locale} commands={commands} onClose={() => setRenewalOpen(false)} />}
+      </div>
+    </PageActions.Provider>
   );
 }

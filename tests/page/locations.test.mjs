@@ -2,7 +2,7 @@
 // search, "My keys" and the refresh.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { busLog, openPage, readFixture, setAnswer, setState, useBrowser } from "./harness.mjs";
+import { answerHeld, busLog, heldCalls, openPage, readFixture, setAnswer, setState, useBrowser } from "./harness.mjs";
 
 const shared = useBrowser({ before, after });
 let stocked;
@@ -32,7 +32,16 @@ async function openLocations(options) {
   return page;
 }
 
-const probes = async (page) => (await busLog(page)).filter((c) => c.name === "probe_latency");
+const calls = async (page, name) => (await busLog(page)).filter((c) => c.name === name);
+const probes = (page) => calls(page, "probe_latency");
+const goTo = async (page, view) => {
+  await page.click(`.nav-button[data-view="${view}"]`);
+  await page.locator(view === "connection" ? ".connection-view" : `.page-card[data-view="${view}"]`).waitFor();
+};
+const shownView = (page) =>
+  page.evaluate(() => (document.querySelector(".connection-view") ? "connection" : document.querySelector(".page-card")?.dataset.view));
+const withStatus = (status) => ({ ...stocked, connection: { ...stocked.connection, status } });
+const cachedLatency = async (page, host) => JSON.parse((await page.evaluate((key) => localStorage.getItem(key), kCacheKey)) ?? "{}")[`unknown|${host}`];
 const rowTexts = (page, section) =>
   page.locator(`.locations-section:nth-of-type(${section}) .list-row .row-text`).evaluateAll((rows) => rows.map((r) => r.innerText.replace(/\s*\n\s*/g, " | ").trim()));
 
@@ -111,6 +120,58 @@ describe("latency prober", () => {
     await page.clock.runFor(4000);
     assert.ok((await probes(page)).length > 0);
     await page.context().close();
+  });
+  it("a run stops once a tunnel is up or changing: the answer then is neither cached nor shown, and a later disconnect probes again", async (t) => {
+    const first = "optimal.example.net";
+    const cases = [
+      ...["connected", "connecting", "disconnecting"].map((status) => ({
+        name: status,
+        turn: async (page) => {
+          await setState(page, withStatus(status));
+          await page.clock.runFor(2000);
+        },
+        back: async (page) => {
+          await setState(page, stocked);
+          await page.clock.runFor(2000);
+        },
+      })),
+      {
+        // The view closed can no longer see the tunnel come up.
+        name: "the view closed, then connected",
+        turn: async (page) => {
+          await goTo(page, "connection");
+          await setState(page, withStatus("connected"));
+          await page.clock.runFor(2000);
+        },
+        back: async (page) => {
+          await setState(page, stocked);
+          await page.clock.runFor(2000);
+          await goTo(page, "locations");
+        },
+      },
+    ];
+    for (const { name, turn, back } of cases) {
+      await t.test(name, async () => {
+        const page = await openLocations({ state: stocked, answers: { probe_latency: { hold: true } } });
+        try {
+          await heldCalls(page, "probe_latency", 1);
+          await turn(page);
+          await answerHeld(page, "probe_latency", { resolve: 40 });
+          await page.clock.runFor(1000);
+          assert.deepEqual((await probes(page)).map((c) => c.args.host), [first], "no probe after the tunnel came up");
+          assert.equal(await cachedLatency(page, first), undefined, "not cached");
+          if ((await shownView(page)) === "locations") {
+            const optimal = await page.locator('[data-id="location-v1:optimal"] .row-meta').innerText();
+            assert.ok(!/40 ms|Measuring/.test(optimal), optimal);
+          }
+          await back(page);
+          await heldCalls(page, "probe_latency", 2);
+          assert.deepEqual((await probes(page)).map((c) => c.args.host), [first, first], "a new run for the hosts not yet fresh");
+        } finally {
+          await page.context().close();
+        }
+      });
+    }
   });
 });
 

@@ -17,26 +17,35 @@ export function useLatency(locations: readonly LocationView[], status: Connectio
     latencyMapFromCache(gatherHosts(locations), cache, networkTypeOf(navigator), Date.now()),
   );
   const lastRunKey = useRef("");
-  const live = useRef(true);
-  useEffect(() => () => void (live.current = false), []);
+  // Runs go on while this stays what it was when they started. A closed view no longer sees the
+  // tunnel come up, so closing stops its runs too.
+  const runsAllowed = useRef(0);
+  useEffect(() => () => void (runsAllowed.current += 1), []);
 
   useEffect(() => {
-    if (kTunnelStatuses.has(status)) return;
+    if (kTunnelStatuses.has(status)) {
+      if (lastRunKey.current === "") return;
+      runsAllowed.current += 1;
+      // After the tunnel, a new run measures the hosts this one did not reach.
+      lastRunKey.current = "";
+      setMap((current) => new Map([...current].filter(([, value]) => value !== "measuring")));
+      return;
+    }
     const hosts = gatherHosts(locations);
     const key = hostSetKey(hosts);
     if (key === lastRunKey.current) return;
     lastRunKey.current = key;
     const network = networkTypeOf(navigator);
     setMap(latencyMapFromCache(hosts, cache, network, Date.now()));
+    const allowed = runsAllowed.current;
     void runProber(hosts, {
       cache,
       network,
       probe: (host) => commands.probeLatency(host),
       now: Date.now,
       sleep,
-      report: (host, value) => {
-        if (live.current) setMap((current) => new Map(current).set(hostKey(host), value));
-      },
+      report: (host, value) => setMap((current) => new Map(current).set(hostKey(host), value)),
+      goesOn: () => runsAllowed.current === allowed,
     });
   }, [locations, status, commands, cache]);
 

@@ -298,3 +298,58 @@ describe("the list", () => {
     await page.context().close();
   });
 });
+
+describe("a press while its answer is slow", () => {
+  const kImported = "imported:" + "ab".repeat(32);
+  const kOtherImported = "imported:" + "cd".repeat(32);
+  const kList = "list:0123456789abcdef";
+  const rowButton = (page, id) => page.locator(`[data-id="${id}"] .row-main`);
+
+  it("a refresh runs once, also when the user leaves and comes back while it runs", async () => {
+    const page = await openLocations({ state: stocked, answers: { refresh_locations: { hold: true } } });
+    const refreshes = page.locator('button[aria-label="Refresh"], button[aria-label="Refresh list"]');
+    await page.getByRole("button", { name: "Refresh", exact: true }).dblclick();
+    await heldCalls(page, "refresh_locations", 1);
+    assert.equal((await calls(page, "refresh_locations")).length, 1, "a double click sends one");
+    await goTo(page, "settings");
+    await goTo(page, "locations");
+    assert.deepEqual(await refreshes.evaluateAll((all) => all.map((b) => b.disabled)), [true, true, true]);
+    await page.getByRole("button", { name: "Refresh list" }).first().click({ force: true });
+    await answerHeld(page, "refresh_locations");
+    assert.deepEqual(await refreshes.evaluateAll((all) => all.map((b) => b.disabled)), [false, false, false]);
+    assert.equal((await calls(page, "refresh_locations")).length, 1);
+    await page.context().close();
+  });
+
+  it("a failed refresh's notice shows until a later snapshot shows a sync that succeeded", async (t) => {
+    const empty = { ...stocked, locations: [], imported: [], serverLists: [], catalogSyncedAt: null, sync: { running: false, error: "API_UNAVAILABLE" } };
+    const cases = [
+      { name: "answered on Locations", meanwhile: async () => {} },
+      // The outcome waits for the view to open again.
+      { name: "answered while away", meanwhile: (page) => goTo(page, "settings"), back: (page) => goTo(page, "locations") },
+    ];
+    for (const { name, meanwhile, back = async () => {} } of cases) {
+      await t.test(name, async () => {
+        const page = await openLocations({ state: empty, answers: { refresh_locations: { hold: true } } });
+        try {
+          const notice = page.getByRole("status").filter({ hasText: "Couldn't update the location list. Showing the last saved list." });
+          await page.getByRole("button", { name: "Refresh", exact: true }).click();
+          await heldCalls(page, "refresh_locations", 1);
+          await meanwhile(page);
+          await answerHeld(page, "refresh_locations", { reject: "API_UNAVAILABLE" });
+          await back(page);
+          await notice.waitFor();
+          // Polls while the sync still fails keep it.
+          await page.clock.runFor(4000);
+          assert.equal(await notice.count(), 1);
+          await setState(page, { ...stocked, sync: { running: false, error: null } });
+          await page.clock.runFor(2000);
+          await page.locator('[data-id="location-v1:country:jp"]').waitFor();
+          assert.equal(await notice.count(), 0);
+        } finally {
+          await page.context().close();
+        }
+      });
+    }
+  });
+});

@@ -12,11 +12,11 @@ import { AutoRow, LocationRow } from "./LocationRows";
 import { autoMatches, importedMatches, locationMatches, makeMatcher } from "./locationSearch";
 import { ImportedRow, ServerListGroup } from "./MyKeys";
 import { useLatency } from "./useLatency";
+import { useLocationsRefresh } from "./useLocationsRefresh";
 
 export default function LocationsView({ snapshot, t, locale, commands, onRun, onDone, onImport }: LocationsViewProps) {
   const [search, setSearch] = useState("");
-  const [refreshing, setRefreshing] = useState(false);
-  const [refreshFailed, setRefreshFailed] = useState(false);
+  const { refreshing, failed: refreshFailed, refresh } = useLocationsRefresh(snapshot, commands, onRun);
   const latency = useLatency(snapshot.locations, snapshot.connection.status, commands);
 
   const matches = makeMatcher(search, locale);
@@ -27,19 +27,6 @@ export default function LocationsView({ snapshot, t, locale, commands, onRun, on
   const anyImportedMatch = snapshot.imported.some((c) => importedMatches(c, matches, locale));
   const showMyKeys = ownConfigs.length > 0 || snapshot.serverLists.length > 0;
 
-  const refresh = async () => {
-    setRefreshing(true);
-    setRefreshFailed(false);
-    await onRun(async () => {
-      try {
-        return await commands.refreshLocations();
-      } catch {
-        setRefreshFailed(true);
-        return commands.getState();
-      }
-    });
-    setRefreshing(false);
-  };
   const pick = (selection: Selection) => async () => {
     await onRun(() => commands.select(selection));
     onDone();

@@ -305,6 +305,43 @@ describe("a press while its answer is slow", () => {
   const kList = "list:0123456789abcdef";
   const rowButton = (page, id) => page.locator(`[data-id="${id}"] .row-main`);
 
+  it("a pick sends one select; its answer returns to the connection view only while the user stayed on Locations", async (t) => {
+    const connected = { ...withStatus("connected"), connection: { ...withStatus("connected").connection, locationId: "location-v1:country:de", name: "Germany · Frankfurt · VLESS" } };
+    const cases = [
+      { name: "stayed", meanwhile: async () => {}, want: "connection" },
+      { name: "stayed, and the pick failed: back with the banner", meanwhile: async () => {}, answer: { reject: "HELPER_UNAVAILABLE" }, want: "connection", banner: 1 },
+      { name: "left for Settings", meanwhile: (page) => goTo(page, "settings"), want: "settings" },
+      {
+        name: "left and came back: the rows wait for the pick",
+        meanwhile: async (page) => {
+          await goTo(page, "settings");
+          await goTo(page, "locations");
+          await rowButton(page, "auto").click({ force: true });
+        },
+        want: "locations",
+      },
+    ];
+    for (const { name, meanwhile, answer, want, banner = 0 } of cases) {
+      await t.test(name, async () => {
+        const page = await openLocations({ state: connected, answers: { select: { hold: true } } });
+        try {
+          await rowButton(page, "location-v1:country:nl").dblclick();
+          await heldCalls(page, "select", 1);
+          const othersWaited = await rowButton(page, "location-v1:country:jp").isDisabled();
+          await meanwhile(page);
+          await answerHeld(page, "select", answer);
+          await page.clock.runFor(100);
+          assert.equal(await shownView(page), want);
+          assert.equal(await page.locator('[role="alert"]').count(), banner);
+          assert.deepEqual((await calls(page, "select")).map((c) => c.args.selection.id), ["location-v1:country:nl"]);
+          assert.equal(othersWaited, true, "the other rows wait for the pick");
+        } finally {
+          await page.context().close();
+        }
+      });
+    }
+  });
+
   it("a refresh runs once, also when the user leaves and comes back while it runs", async () => {
     const page = await openLocations({ state: stocked, answers: { refresh_locations: { hold: true } } });
     const refreshes = page.locator('button[aria-label="Refresh"], button[aria-label="Refresh list"]');

@@ -1,6 +1,7 @@
 // The locations screen: the user's own keys and lists, then "Auto" and the service's locations, with
 // a search, a refresh from the service and latencies the page measures itself.
-import { useState } from "preact/hooks";
+import { useEffect, useRef, useState } from "preact/hooks";
+import { usePageAction } from "../../actions/useAction";
 import type { Selection } from "../../bus/snapshot";
 import { errorText } from "../../format/errorText";
 import { Icon } from "../../ui/icons";
@@ -17,6 +18,9 @@ import { useLocationsRefresh } from "./useLocationsRefresh";
 export default function LocationsView({ snapshot, t, locale, commands, onRun, onDone, onImport }: LocationsViewProps) {
   const [search, setSearch] = useState("");
   const { refreshing, failed: refreshFailed, refresh } = useLocationsRefresh(snapshot, commands, onRun);
+  const picking = usePageAction<void>("pickLocation");
+  const open = useRef(true);
+  useEffect(() => () => void (open.current = false), []);
   const latency = useLatency(snapshot.locations, snapshot.connection.status, commands);
 
   const matches = makeMatcher(search, locale);
@@ -27,10 +31,12 @@ export default function LocationsView({ snapshot, t, locale, commands, onRun, on
   const anyImportedMatch = snapshot.imported.some((c) => importedMatches(c, matches, locale));
   const showMyKeys = ownConfigs.length > 0 || snapshot.serverLists.length > 0;
 
-  const pick = (selection: Selection) => async () => {
-    await onRun(() => commands.select(selection));
-    onDone();
-  };
+  // A pick reconnects while connected, which takes seconds: the answer leads back to the connection
+  // only from this view, still open; the user may have gone elsewhere meanwhile.
+  const pick = (selection: Selection) => () =>
+    void picking.start(() => onRun(() => commands.select(selection))).then((outcome) => {
+      if (outcome && open.current) onDone();
+    });
 
   return (
     <div class="locations-view">
@@ -59,6 +65,7 @@ export default function LocationsView({ snapshot, t, locale, commands, onRun, on
                   config={config}
                   snapshot={snapshot}
                   t={t}
+                  picking={picking.running}
                   onPick={pick({ mode: "imported", id: config.id })}
                   onDelete={() => onRun(() => commands.deleteImported(config.id))}
                 />
@@ -81,7 +88,14 @@ export default function LocationsView({ snapshot, t, locale, commands, onRun, on
                         {configs
                           .filter((c) => importedMatches(c, matches, locale))
                           .map((config) => (
-                            <ImportedRow key={config.id} config={config} snapshot={snapshot} t={t} onPick={pick({ mode: "imported", id: config.id })} />
+                            <ImportedRow
+                              key={config.id}
+                              config={config}
+                              snapshot={snapshot}
+                              t={t}
+                              picking={picking.running}
+                              onPick={pick({ mode: "imported", id: config.id })}
+                            />
                           ))}
                       </ul>
                     )}
@@ -95,7 +109,7 @@ export default function LocationsView({ snapshot, t, locale, commands, onRun, on
         <section class="locations-section" aria-label={t("configImport.zorvLocations")}>
           <h2 class="section-heading">{t("configImport.zorvLocations")}</h2>
           <ul class="rows">
-            {autoShown && <AutoRow selected={snapshot.selection.mode === "auto"} t={t} onPick={pick({ mode: "auto" })} />}
+            {autoShown && <AutoRow selected={snapshot.selection.mode === "auto"} t={t} picking={picking.running} onPick={pick({ mode: "auto" })} />}
             {locations.map((location) => (
               <LocationRow
                 key={location.id}
@@ -104,6 +118,7 @@ export default function LocationsView({ snapshot, t, locale, commands, onRun, on
                 snapshot={snapshot}
                 t={t}
                 locale={locale}
+                picking={picking.running}
                 onPick={pick({ mode: "location", id: location.id })}
               />
             ))}

@@ -15,11 +15,13 @@ interface ImportedRowProps {
   config: ImportedView;
   snapshot: StateSnapshot;
   t: Translate;
+  /** A pick is waiting for its answer: no row starts another. */
+  picking: boolean;
   onPick: () => void;
   onDelete?: () => void;
 }
 
-export function ImportedRow({ config, snapshot, t, onPick, onDelete }: ImportedRowProps) {
+export function ImportedRow({ config, snapshot, t, picking, onPick, onDelete }: ImportedRowProps) {
   const { selection } = snapshot;
   const protocol = protocolLabel(config.protocol);
   return (
@@ -44,7 +46,7 @@ export function ImportedRow({ config, snapshot, t, onPick, onDelete }: ImportedR
         </>
       }
       selected={selection.mode === "imported" && selection.id === config.id}
-      disabled={snapshot.connection.status === "connecting"}
+      disabled={picking || snapshot.connection.status === "connecting"}
       onPick={onPick}
       actions={
         onDelete && (

@@ -342,6 +342,47 @@ describe("a press while its answer is slow", () => {
     }
   });
 
+  it("a delete sends one command per row, also when the user leaves and comes back while it runs", async (t) => {
+    const cases = [
+      {
+        name: "own key",
+        command: "delete_imported",
+        button: `[data-id="${kImported}"] button[aria-label="Delete"]`,
+        other: `[data-id="${kOtherImported}"] button[aria-label="Delete"]`,
+        gone: { ...stocked, imported: stocked.imported.filter((c) => c.id !== kImported) },
+      },
+      {
+        name: "server list",
+        command: "delete_server_list",
+        button: `.list-group[data-id="${kList}"] button[aria-label="Delete list"]`,
+        other: '.list-group[data-id="list:fedcba9876543210"] button[aria-label="Delete list"]',
+        gone: { ...stocked, serverLists: stocked.serverLists.filter((l) => l.id !== kList), imported: stocked.imported.filter((c) => c.listId !== kList) },
+      },
+    ];
+    for (const { name, command, button, other, gone } of cases) {
+      await t.test(name, async () => {
+        const page = await openLocations({ state: stocked, answers: { [command]: { hold: true } } });
+        try {
+          await page.locator(button).dblclick();
+          await heldCalls(page, command, 1);
+          assert.equal((await calls(page, command)).length, 1, "a double click sends one");
+          assert.equal(await page.locator(button).isDisabled(), true);
+          assert.equal(await page.locator(other).isDisabled(), false, "another row's delete is its own");
+          await goTo(page, "settings");
+          await goTo(page, "locations");
+          assert.equal(await page.locator(button).isDisabled(), true, "still running after coming back");
+          await page.locator(button).click({ force: true });
+          await answerHeld(page, command, { state: gone });
+          await page.locator(button).waitFor({ state: "detached" });
+          assert.equal((await calls(page, command)).length, 1);
+          assert.equal(await page.locator('[role="alert"]').count(), 0);
+        } finally {
+          await page.context().close();
+        }
+      });
+    }
+  });
+
   it("a refresh runs once, also when the user leaves and comes back while it runs", async () => {
     const page = await openLocations({ state: stocked, answers: { refresh_locations: { hold: true } } });
     const refreshes = page.locator('button[aria-label="Refresh"], button[aria-label="Refresh list"]');

@@ -2,7 +2,7 @@
 // a search, a refresh from the service and latencies the page measures itself.
 import { useEffect, useRef, useState } from "preact/hooks";
 import { usePageAction } from "../../actions/useAction";
-import type { Selection } from "../../bus/snapshot";
+import type { ImportedView, Selection } from "../../bus/snapshot";
 import { errorText } from "../../format/errorText";
 import { Icon } from "../../ui/icons";
 import { SearchField } from "../../ui/SearchField";
@@ -37,6 +37,18 @@ export default function LocationsView({ snapshot, t, locale, commands, onRun, on
     void picking.start(() => onRun(() => commands.select(selection))).then((outcome) => {
       if (outcome && open.current) onDone();
     });
+  // A list's configurations have no delete of their own.
+  const importedRow = (config: ImportedView, onDelete?: () => Promise<void>) => (
+    <ImportedRow
+      key={config.id}
+      config={config}
+      snapshot={snapshot}
+      t={t}
+      picking={picking.running}
+      onPick={pick({ mode: "imported", id: config.id })}
+      onDelete={onDelete}
+    />
+  );
 
   return (
     <div class="locations-view">
@@ -59,17 +71,7 @@ export default function LocationsView({ snapshot, t, locale, commands, onRun, on
           <section class="locations-section" aria-label={t("configImport.myConfigs")}>
             <h2 class="section-heading">{t("configImport.myConfigs")}</h2>
             <ul class="rows">
-              {ownConfigs.map((config) => (
-                <ImportedRow
-                  key={config.id}
-                  config={config}
-                  snapshot={snapshot}
-                  t={t}
-                  picking={picking.running}
-                  onPick={pick({ mode: "imported", id: config.id })}
-                  onDelete={() => onRun(() => commands.deleteImported(config.id))}
-                />
-              ))}
+              {ownConfigs.map((config) => importedRow(config, () => onRun(() => commands.deleteImported(config.id))))}
               {snapshot.serverLists.map((list) => {
                 const configs = snapshot.imported.filter((c) => c.listId === list.id);
                 return (
@@ -85,18 +87,7 @@ export default function LocationsView({ snapshot, t, locale, commands, onRun, on
                   >
                     {!list.zorv && (
                       <ul class="rows">
-                        {configs
-                          .filter((c) => importedMatches(c, matches, locale))
-                          .map((config) => (
-                            <ImportedRow
-                              key={config.id}
-                              config={config}
-                              snapshot={snapshot}
-                              t={t}
-                              picking={picking.running}
-                              onPick={pick({ mode: "imported", id: config.id })}
-                            />
-                          ))}
+                        {configs.filter((c) => importedMatches(c, matches, locale)).map((config) => importedRow(config))}
                       </ul>
                     )}
                   </ServerListGroup>

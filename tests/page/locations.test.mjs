@@ -136,7 +136,7 @@ describe("latency prober", () => {
         },
       })),
       {
-        // The view closed can no longer see the tunnel come up.
+        // A run goes on after the view closed, and still stops once the tunnel is up.
         name: "the view closed, then connected",
         turn: async (page) => {
           await goTo(page, "connection");
@@ -172,6 +172,16 @@ describe("latency prober", () => {
         }
       });
     }
+  });
+  it("a run goes on after the view closed: its answers still reach the cache", async () => {
+    const page = await openLocations({ state: stocked, answers: { probe_latency: { hold: true } } });
+    await heldCalls(page, "probe_latency", 1);
+    await goTo(page, "connection");
+    await answerHeld(page, "probe_latency", { resolve: 40 });
+    await page.clock.runFor(1000);
+    await heldCalls(page, "probe_latency", 2);
+    assert.equal((await cachedLatency(page, "optimal.example.net"))?.milliseconds, 40);
+    await page.context().close();
   });
 });
 

@@ -25,8 +25,9 @@ export function usableLatency(value: unknown): number | null {
 }
 
 /**
- * One run over the hosts in order. A newer run does not cancel it; it stops where `goesOn` turns false,
- * and drops the answer it was waiting for then.
+ * One run over the hosts in order. Neither a newer run nor the view's closing cancels it: its answers
+ * reach the cache. It stops where `goesOn` turns false (a tunnel came up), and drops the answer it was
+ * waiting for then.
  */
 export async function runProber(hosts: readonly string[], deps: ProberDeps): Promise<void> {
   const { cache, network } = deps;

@@ -2,7 +2,7 @@
 // search, "My keys" and the refresh.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { busLog, openPage, readFixture, setAnswer, setState, useBrowser } from "./harness.mjs";
+import { answerHeld, busLog, heldCalls, openPage, readFixture, setAnswer, setState, useBrowser } from "./harness.mjs";
 
 const shared = useBrowser({ before, after });
 let stocked;
@@ -32,7 +32,16 @@ async function openLocations(options) {
   return page;
 }
 
-const probes = async (page) => (await busLog(page)).filter((c) => c.name === "probe_latency");
+const calls = async (page, name) => (await busLog(page)).filter((c) => c.name === name);
+const probes = (page) => calls(page, "probe_latency");
+const goTo = async (page, view) => {
+  await page.click(`.nav-button[data-view="${view}"]`);
+  await page.locator(view === "connection" ? ".connection-view" : `.page-card[data-view="${view}"]`).waitFor();
+};
+const shownView = (page) =>
+  page.evaluate(() => (document.querySelector(".connection-view") ? "connection" : document.querySelector(".page-card")?.dataset.view));
+const withStatus = (status) => ({ ...stocked, connection: { ...stocked.connection, status } });
+const cachedLatency = async (page, host) => JSON.parse((await page.evaluate((key) => localStorage.getItem(key), kCacheKey)) ?? "{}")[`unknown|${host}`];
 const rowTexts = (page, section) =>
   page.locator(`.locations-section:nth-of-type(${section}) .list-row .row-text`).evaluateAll((rows) => rows.map((r) => r.innerText.replace(/\s*\n\s*/g, " | ").trim()));
 
@@ -110,6 +119,68 @@ describe("latency prober", () => {
     await setState(page, stocked);
     await page.clock.runFor(4000);
     assert.ok((await probes(page)).length > 0);
+    await page.context().close();
+  });
+  it("a run stops once a tunnel is up or changing: the answer then is neither cached nor shown, and a later disconnect probes again", async (t) => {
+    const first = "optimal.example.net";
+    const cases = [
+      ...["connected", "connecting", "disconnecting"].map((status) => ({
+        name: status,
+        turn: async (page) => {
+          await setState(page, withStatus(status));
+          await page.clock.runFor(2000);
+        },
+        back: async (page) => {
+          await setState(page, stocked);
+          await page.clock.runFor(2000);
+        },
+      })),
+      {
+        // A run goes on after the view closed, and still stops once the tunnel is up.
+        name: "the view closed, then connected",
+        turn: async (page) => {
+          await goTo(page, "connection");
+          await setState(page, withStatus("connected"));
+          await page.clock.runFor(2000);
+        },
+        back: async (page) => {
+          await setState(page, stocked);
+          await page.clock.runFor(2000);
+          await goTo(page, "locations");
+        },
+      },
+    ];
+    for (const { name, turn, back } of cases) {
+      await t.test(name, async () => {
+        const page = await openLocations({ state: stocked, answers: { probe_latency: { hold: true } } });
+        try {
+          await heldCalls(page, "probe_latency", 1);
+          await turn(page);
+          await answerHeld(page, "probe_latency", { resolve: 40 });
+          await page.clock.runFor(1000);
+          assert.deepEqual((await probes(page)).map((c) => c.args.host), [first], "no probe after the tunnel came up");
+          assert.equal(await cachedLatency(page, first), undefined, "not cached");
+          if ((await shownView(page)) === "locations") {
+            const optimal = await page.locator('[data-id="location-v1:optimal"] .row-meta').innerText();
+            assert.ok(!/40 ms|Measuring/.test(optimal), optimal);
+          }
+          await back(page);
+          await heldCalls(page, "probe_latency", 2);
+          assert.deepEqual((await probes(page)).map((c) => c.args.host), [first, first], "a new run for the hosts not yet fresh");
+        } finally {
+          await page.context().close();
+        }
+      });
+    }
+  });
+  it("a run goes on after the view closed: its answers still reach the cache", async () => {
+    const page = await openLocations({ state: stocked, answers: { probe_latency: { hold: true } } });
+    await heldCalls(page, "probe_latency", 1);
+    await goTo(page, "connection");
+    await answerHeld(page, "probe_latency", { resolve: 40 });
+    await page.clock.runFor(1000);
+    await heldCalls(page, "probe_latency", 2);
+    assert.equal((await cachedLatency(page, "optimal.example.net"))?.milliseconds, 40);
     await page.context().close();
   });
 });
@@ -235,5 +306,138 @@ describe("the list", () => {
     await page.locator(".empty-card button").click();
     await page.locator('.page-card[data-view="import"]').waitFor();
     await page.context().close();
+  });
+});
+
+describe("a press while its answer is slow", () => {
+  const kImported = "imported:" + "ab".repeat(32);
+  const kOtherImported = "imported:" + "cd".repeat(32);
+  const kList = "list:0123456789abcdef";
+  const rowButton = (page, id) => page.locator(`[data-id="${id}"] .row-main`);
+
+  it("a pick sends one select; its answer returns to the connection view only while the user stayed on Locations", async (t) => {
+    const connected = { ...withStatus("connected"), connection: { ...withStatus("connected").connection, locationId: "location-v1:country:de", name: "Germany · Frankfurt · VLESS" } };
+    const cases = [
+      { name: "stayed", meanwhile: async () => {}, want: "connection" },
+      { name: "stayed, and the pick failed: back with the banner", meanwhile: async () => {}, answer: { reject: "HELPER_UNAVAILABLE" }, want: "connection", banner: 1 },
+      { name: "left for Settings", meanwhile: (page) => goTo(page, "settings"), want: "settings" },
+      {
+        name: "left and came back: the rows wait for the pick",
+        meanwhile: async (page) => {
+          await goTo(page, "settings");
+          await goTo(page, "locations");
+          await rowButton(page, "auto").click({ force: true });
+        },
+        want: "locations",
+      },
+    ];
+    for (const { name, meanwhile, answer, want, banner = 0 } of cases) {
+      await t.test(name, async () => {
+        const page = await openLocations({ state: connected, answers: { select: { hold: true } } });
+        try {
+          await rowButton(page, "location-v1:country:nl").dblclick();
+          await heldCalls(page, "select", 1);
+          const othersWaited = await rowButton(page, "location-v1:country:jp").isDisabled();
+          await meanwhile(page);
+          await answerHeld(page, "select", answer);
+          await page.clock.runFor(100);
+          assert.equal(await shownView(page), want);
+          assert.equal(await page.locator('[role="alert"]').count(), banner);
+          assert.deepEqual((await calls(page, "select")).map((c) => c.args.selection.id), ["location-v1:country:nl"]);
+          assert.equal(othersWaited, true, "the other rows wait for the pick");
+        } finally {
+          await page.context().close();
+        }
+      });
+    }
+  });
+
+  it("a delete sends one command per row, also when the user leaves and comes back while it runs", async (t) => {
+    const cases = [
+      {
+        name: "own key",
+        command: "delete_imported",
+        button: `[data-id="${kImported}"] button[aria-label="Delete"]`,
+        other: `[data-id="${kOtherImported}"] button[aria-label="Delete"]`,
+        gone: { ...stocked, imported: stocked.imported.filter((c) => c.id !== kImported) },
+      },
+      {
+        name: "server list",
+        command: "delete_server_list",
+        button: `.list-group[data-id="${kList}"] button[aria-label="Delete list"]`,
+        other: '.list-group[data-id="list:fedcba9876543210"] button[aria-label="Delete list"]',
+        gone: { ...stocked, serverLists: stocked.serverLists.filter((l) => l.id !== kList), imported: stocked.imported.filter((c) => c.listId !== kList) },
+      },
+    ];
+    for (const { name, command, button, other, gone } of cases) {
+      await t.test(name, async () => {
+        const page = await openLocations({ state: stocked, answers: { [command]: { hold: true } } });
+        try {
+          await page.locator(button).dblclick();
+          await heldCalls(page, command, 1);
+          assert.equal((await calls(page, command)).length, 1, "a double click sends one");
+          assert.equal(await page.locator(button).isDisabled(), true);
+          assert.equal(await page.locator(other).isDisabled(), false, "another row's delete is its own");
+          await goTo(page, "settings");
+          await goTo(page, "locations");
+          assert.equal(await page.locator(button).isDisabled(), true, "still running after coming back");
+          await page.locator(button).click({ force: true });
+          await answerHeld(page, command, { state: gone });
+          await page.locator(button).waitFor({ state: "detached" });
+          assert.equal((await calls(page, command)).length, 1);
+          assert.equal(await page.locator('[role="alert"]').count(), 0);
+        } finally {
+          await page.context().close();
+        }
+      });
+    }
+  });
+
+  it("a refresh runs once, also when the user leaves and comes back while it runs", async () => {
+    const page = await openLocations({ state: stocked, answers: { refresh_locations: { hold: true } } });
+    const refreshes = page.locator('button[aria-label="Refresh"], button[aria-label="Refresh list"]');
+    await page.getByRole("button", { name: "Refresh", exact: true }).dblclick();
+    await heldCalls(page, "refresh_locations", 1);
+    assert.equal((await calls(page, "refresh_locations")).length, 1, "a double click sends one");
+    await goTo(page, "settings");
+    await goTo(page, "locations");
+    assert.deepEqual(await refreshes.evaluateAll((all) => all.map((b) => b.disabled)), [true, true, true]);
+    await page.getByRole("button", { name: "Refresh list" }).first().click({ force: true });
+    await answerHeld(page, "refresh_locations");
+    assert.deepEqual(await refreshes.evaluateAll((all) => all.map((b) => b.disabled)), [false, false, false]);
+    assert.equal((await calls(page, "refresh_locations")).length, 1);
+    await page.context().close();
+  });
+
+  it("a failed refresh's notice shows until a later snapshot shows a sync that succeeded", async (t) => {
+    const empty = { ...stocked, locations: [], imported: [], serverLists: [], catalogSyncedAt: null, sync: { running: false, error: "API_UNAVAILABLE" } };
+    const cases = [
+      { name: "answered on Locations", meanwhile: async () => {} },
+      // The outcome waits for the view to open again.
+      { name: "answered while away", meanwhile: (page) => goTo(page, "settings"), back: (page) => goTo(page, "locations") },
+    ];
+    for (const { name, meanwhile, back = async () => {} } of cases) {
+      await t.test(name, async () => {
+        const page = await openLocations({ state: empty, answers: { refresh_locations: { hold: true } } });
+        try {
+          const notice = page.getByRole("status").filter({ hasText: "Couldn't update the location list. Showing the last saved list." });
+          await page.getByRole("button", { name: "Refresh", exact: true }).click();
+          await heldCalls(page, "refresh_locations", 1);
+          await meanwhile(page);
+          await answerHeld(page, "refresh_locations", { reject: "API_UNAVAILABLE" });
+          await back(page);
+          await notice.waitFor();
+          // Polls while the sync still fails keep it.
+          await page.clock.runFor(4000);
+          assert.equal(await notice.count(), 1);
+          await setState(page, { ...stocked, sync: { running: false, error: null } });
+          await page.clock.runFor(2000);
+          await page.locator('[data-id="location-v1:country:jp"]').waitFor();
+          assert.equal(await notice.count(), 0);
+        } finally {
+          await page.context().close();
+        }
+      });
+    }
   });
 });

@@ -6,6 +6,7 @@ export type PageActionKey =
   | "redeem"
   | "installHelper"
   | "supportSend"
+  | "pickLocation" // select from the locations view; it reconnects while connected
   | "refreshLocations"
   | "refreshSubscription"
   | "splitRecommendation"

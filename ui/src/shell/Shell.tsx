@@ -3,7 +3,7 @@ import { useCallback, useEffect, useRef, useState } from "preact/hooks";
 import { ActionBoard } from "../actions/actionBoard";
 import { PageActions } from "../actions/useAction";
 import type { Commands } from "../bus/commands";
-import type { ImportRequest, StateSnapshot } from "../bus/snapshot";
+import type { ConnectionStatus, ImportRequest, StateSnapshot } from "../bus/snapshot";
 import { errorText } from "../format/errorText";
 import { chooseLocale, isRightToLeft, writeLanguageSetting, type LanguageSetting } from "../i18n/locale";
 import type { HelpRequest, Runner, ViewId } from "../views/viewProps";
@@ -14,6 +14,7 @@ import { Banner } from "./Banner";
 import { ExpiryDialog, RenewalDialog } from "./dialogs/RenewalDialogs";
 import { PromptDialog } from "./dialogs/PromptDialog";
 import { expiryDismissKey, expiryKind, shouldShowExpiry } from "./expiry";
+import { LatestStatus } from "./latestStatus";
 import { choosePhoto, nextPhotoContext, type PhotoContext } from "./photoContext";
 import { sameJson } from "./sameJson";
 import { Sidebar } from "./Sidebar";
@@ -50,6 +51,8 @@ export function Shell({ commands, win, storage, initialLanguage, initialAppearan
   const photoContext = useRef<PhotoContext | null>(null);
   // The commands the views start, kept here so that a view opened again finds its command still running.
   const [actions] = useState(() => new ActionBoard());
+  const status = useRef<ConnectionStatus>("idle");
+  const [latestStatus] = useState(() => () => status.current);
 
   // An answer equal to the one shown keeps the old object, so an unchanged poll renders nothing.
   const applySnapshot = useCallback((next: StateSnapshot) => {
@@ -153,6 +156,7 @@ export function Shell({ commands, win, storage, initialLanguage, initialAppearan
     return <div class="loading">Zorv VPN…</div>;
   }
   const { t } = loaded;
+  status.current = snapshot.connection.status;
   const now = Date.now();
   photoContext.current = nextPhotoContext(photoContext.current, snapshot);
   const photo = choosePhoto(photoContext.current, dark, appearance.hidePhoto, EMBEDDED_PHOTOS, commands.assetUrl);
@@ -165,34 +169,36 @@ export function Shell({ commands, win, storage, initialLanguage, initialAppearan
 
   return (
     <PageActions.Provider value={actions}>
-      <div class={`shell ${snapshot.connection.status}`}>
-        <Backdrop photoUrl={photo} />
-        <Sidebar view={view} supportUnread={snapshot.supportUnread} appVersion={snapshot.appVersion} logoUrl={LOGO_URL} t={t} onNavigate={setView} />
-        <main class="content">
-          {bannerText && <Banner text={bannerText} t={t} onClose={() => setFailure(null)} />}
-          <ViewArea
-            view={view}
-            page={{ snapshot, t, locale: loaded.locale, commands, onRun: run }}
-            onNavigate={setView}
-            onOpenRenewal={openRenewal}
-            onReport={report}
-            onRefresh={refresh}
-            language={language}
-            onLanguage={changeLanguage}
-            appearance={appearance}
-            onAppearance={changeAppearance}
-            pendingHelp={pendingHelp}
-            onHelpTaken={() => setPendingHelp(null)}
-            pendingImport={pendingImport}
-            onImportDone={importDone}
-          />
-        </main>
-        {snapshot.prompt && (
-          <PromptDialog prompt={snapshot.prompt} t={t} commands={commands} onRun={run} onChooseLocation={() => setView("locations")} />
-        )}
-        {expiry && <ExpiryDialog kind={expiry} t={t} locale={loaded.locale} commands={commands} onClose={closeExpiry} />}
-        {renewalOpen && <RenewalDialog t={t} locale={loaded.locale} commands={commands} onClose={() => setRenewalOpen(false)} />}
-      </div>
+      <LatestStatus.Provider value={latestStatus}>
+        <div class={`shell ${snapshot.connection.status}`}>
+          <Backdrop photoUrl={photo} />
+          <Sidebar view={view} supportUnread={snapshot.supportUnread} appVersion={snapshot.appVersion} logoUrl={LOGO_URL} t={t} onNavigate={setView} />
+          <main class="content">
+            {bannerText && <Banner text={bannerText} t={t} onClose={() => setFailure(null)} />}
+            <ViewArea
+              view={view}
+              page={{ snapshot, t, locale: loaded.locale, commands, onRun: run }}
+              onNavigate={setView}
+              onOpenRenewal={openRenewal}
+              onReport={report}
+              onRefresh={refresh}
+              language={language}
+              onLanguage={changeLanguage}
+              appearance={appearance}
+              onAppearance={changeAppearance}
+              pendingHelp={pendingHelp}
+              onHelpTaken={() => setPendingHelp(null)}
+              pendingImport={pendingImport}
+              onImportDone={importDone}
+            />
+          </main>
+          {snapshot.prompt && (
+            <PromptDialog prompt={snapshot.prompt} t={t} commands={commands} onRun={run} onChooseLocation={() => setView("locations")} />
+          )}
+          {expiry && <ExpiryDialog kind={expiry} t={t} locale={loaded.locale} commands={commands} onClose={closeExpiry} />}
+          {renewalOpen && <RenewalDialog t={t} locale={loaded.locale} commands={commands} onClose={() => setRenewalOpen(false)} />}
+        </div>
+      </LatestStatus.Provider>
     </PageActions.Provider>
   );
 }

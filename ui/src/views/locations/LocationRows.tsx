@@ -8,7 +8,7 @@ import { TierBadge } from "../../ui/TierBadge";
 import { latencyText, type LocationLatency } from "./latencyModel";
 import { PickRow } from "./PickRow";
 
-export function AutoRow({ selected, t, onPick }: { selected: boolean; t: Translate; onPick: () => void }) {
+export function AutoRow({ selected, t, picking, onPick }: { selected: boolean; t: Translate; picking: boolean; onPick: () => void }) {
   return (
     <PickRow
       id="auto"
@@ -16,6 +16,7 @@ export function AutoRow({ selected, t, onPick }: { selected: boolean; t: Transla
       title={t("route.auto")}
       meta={t("route.autoZorv.subtitle")}
       selected={selected}
+      disabled={picking}
       onPick={onPick}
     />
   );
@@ -39,10 +40,12 @@ interface LocationRowProps {
   snapshot: StateSnapshot;
   t: Translate;
   locale: string;
+  /** A pick is waiting for its answer: no row starts another. */
+  picking: boolean;
   onPick: () => void;
 }
 
-export function LocationRow({ location, latency, snapshot, t, locale, onPick }: LocationRowProps) {
+export function LocationRow({ location, latency, snapshot, t, locale, picking, onPick }: LocationRowProps) {
   const { selection } = snapshot;
   const selected = snapshot.selectionGroup === location.id || (selection.mode === "location" && selection.id === location.id);
   return (
@@ -58,7 +61,7 @@ export function LocationRow({ location, latency, snapshot, t, locale, onPick }: 
       meta={<bdi>{locationMeta(location, latency, snapshot, t, locale)}</bdi>}
       selected={selected}
       off={!location.available}
-      disabled={snapshot.connection.status === "connecting"}
+      disabled={picking || snapshot.connection.status === "connecting"}
       onPick={onPick}
     />
   );

@@ -1,7 +1,8 @@
 // The locations screen: the user's own keys and lists, then "Auto" and the service's locations, with
 // a search, a refresh from the service and latencies the page measures itself.
-import { useState } from "preact/hooks";
-import type { Selection } from "../../bus/snapshot";
+import { useEffect, useRef, useState } from "preact/hooks";
+import { usePageAction } from "../../actions/useAction";
+import type { ImportedView, Selection } from "../../bus/snapshot";
 import { errorText } from "../../format/errorText";
 import { Icon } from "../../ui/icons";
 import { SearchField } from "../../ui/SearchField";
@@ -12,11 +13,14 @@ import { AutoRow, LocationRow } from "./LocationRows";
 import { autoMatches, importedMatches, locationMatches, makeMatcher } from "./locationSearch";
 import { ImportedRow, ServerListGroup } from "./MyKeys";
 import { useLatency } from "./useLatency";
+import { useLocationsRefresh } from "./useLocationsRefresh";
 
 export default function LocationsView({ snapshot, t, locale, commands, onRun, onDone, onImport }: LocationsViewProps) {
   const [search, setSearch] = useState("");
-  const [refreshing, setRefreshing] = useState(false);
-  const [refreshFailed, setRefreshFailed] = useState(false);
+  const { refreshing, failed: refreshFailed, refresh } = useLocationsRefresh(snapshot, commands, onRun);
+  const picking = usePageAction<void>("pickLocation");
+  const open = useRef(true);
+  useEffect(() => () => void (open.current = false), []);
   const latency = useLatency(snapshot.locations, snapshot.connection.status, commands);
 
   const matches = makeMatcher(search, locale);
@@ -27,23 +31,24 @@ export default function LocationsView({ snapshot, t, locale, commands, onRun, on
   const anyImportedMatch = snapshot.imported.some((c) => importedMatches(c, matches, locale));
   const showMyKeys = ownConfigs.length > 0 || snapshot.serverLists.length > 0;
 
-  const refresh = async () => {
-    setRefreshing(true);
-    setRefreshFailed(false);
-    await onRun(async () => {
-      try {
-        return await commands.refreshLocations();
-      } catch {
-        setRefreshFailed(true);
-        return commands.getState();
-      }
+  // A pick reconnects while connected, which takes seconds: the answer leads back to the connection
+  // only from this view, still open; the user may have gone elsewhere meanwhile.
+  const pick = (selection: Selection) => () =>
+    void picking.start(() => onRun(() => commands.select(selection))).then((outcome) => {
+      if (outcome && open.current) onDone();
     });
-    setRefreshing(false);
-  };
-  const pick = (selection: Selection) => async () => {
-    await onRun(() => commands.select(selection));
-    onDone();
-  };
+  // A list's configurations have no delete of their own.
+  const importedRow = (config: ImportedView, onDelete?: () => Promise<void>) => (
+    <ImportedRow
+      key={config.id}
+      config={config}
+      snapshot={snapshot}
+      t={t}
+      picking={picking.running}
+      onPick={pick({ mode: "imported", id: config.id })}
+      onDelete={onDelete}
+    />
+  );
 
   return (
     <div class="locations-view">
@@ -66,16 +71,7 @@ export default function LocationsView({ snapshot, t, locale, commands, onRun, on
           <section class="locations-section" aria-label={t("configImport.myConfigs")}>
             <h2 class="section-heading">{t("configImport.myConfigs")}</h2>
             <ul class="rows">
-              {ownConfigs.map((config) => (
-                <ImportedRow
-                  key={config.id}
-                  config={config}
-                  snapshot={snapshot}
-                  t={t}
-                  onPick={pick({ mode: "imported", id: config.id })}
-                  onDelete={() => onRun(() => commands.deleteImported(config.id))}
-                />
-              ))}
+              {ownConfigs.map((config) => importedRow(config, () => onRun(() => commands.deleteImported(config.id))))}
               {snapshot.serverLists.map((list) => {
                 const configs = snapshot.imported.filter((c) => c.listId === list.id);
                 return (
@@ -91,11 +87,7 @@ export default function LocationsView({ snapshot, t, locale, commands, onRun, on
                   >
                     {!list.zorv && (
                       <ul class="rows">
-                        {configs
-                          .filter((c) => importedMatches(c, matches, locale))
-                          .map((config) => (
-                            <ImportedRow key={config.id} config={config} snapshot={snapshot} t={t} onPick={pick({ mode: "imported", id: config.id })} />
-                          ))}
+                        {configs.filter((c) => importedMatches(c, matches, locale)).map((config) => importedRow(config))}
                       </ul>
                     )}
                   </ServerListGroup>
@@ -108,7 +100,7 @@ export default function LocationsView({ snapshot, t, locale, commands, onRun, on
         <section class="locations-section" aria-label={t("configImport.zorvLocations")}>
           <h2 class="section-heading">{t("configImport.zorvLocations")}</h2>
           <ul class="rows">
-            {autoShown && <AutoRow selected={snapshot.selection.mode === "auto"} t={t} onPick={pick({ mode: "auto" })} />}
+            {autoShown && <AutoRow selected={snapshot.selection.mode === "auto"} t={t} picking={picking.running} onPick={pick({ mode: "auto" })} />}
             {locations.map((location) => (
               <LocationRow
                 key={location.id}
@@ -117,6 +109,7 @@ export default function LocationsView({ snapshot, t, locale, commands, onRun, on
                 snapshot={snapshot}
                 t={t}
                 locale={locale}
+                picking={picking.running}
                 onPick={pick({ mode: "location", id: location.id })}
               />
             ))}

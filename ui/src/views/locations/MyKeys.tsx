@@ -1,5 +1,6 @@
 // "My keys": the user's own configurations and the server lists with their configurations.
 import type { ComponentChildren } from "preact";
+import { usePageAction } from "../../actions/useAction";
 import type { ImportedView, ServerListView, StateSnapshot } from "../../bus/snapshot";
 import { importedFlag, splitFlagPrefix } from "../../format/flags";
 import { protocolLabel } from "../../format/protocol";
@@ -15,11 +16,40 @@ interface ImportedRowProps {
   config: ImportedView;
   snapshot: StateSnapshot;
   t: Translate;
+  /** A pick is waiting for its answer: no row starts another. */
+  picking: boolean;
   onPick: () => void;
-  onDelete?: () => void;
+  onDelete?: () => Promise<void>;
 }
 
-export function ImportedRow({ config, snapshot, t, onPick, onDelete }: ImportedRowProps) {
+interface DeleteButtonProps {
+  actionKey: `deleteImported:${string}` | `deleteServerList:${string}`;
+  label: string;
+  extraClass?: string;
+  onDelete: () => Promise<void>;
+}
+
+/**
+ * Deleting the connected key or list disconnects first, which takes a while: the row stays meanwhile,
+ * so its delete runs once, also when the view is left and opened again.
+ */
+function DeleteButton({ actionKey, label, extraClass, onDelete }: DeleteButtonProps) {
+  const action = usePageAction<void>(actionKey);
+  return (
+    <button
+      type="button"
+      class={["icon-button small ghost", extraClass].filter(Boolean).join(" ")}
+      aria-label={label}
+      title={label}
+      disabled={action.running}
+      onClick={() => void action.start(onDelete)}
+    >
+      <Icon name="trash" />
+    </button>
+  );
+}
+
+export function ImportedRow({ config, snapshot, t, picking, onPick, onDelete }: ImportedRowProps) {
   const { selection } = snapshot;
   const protocol = protocolLabel(config.protocol);
   return (
@@ -44,15 +74,9 @@ export function ImportedRow({ config, snapshot, t, onPick, onDelete }: ImportedR
         </>
       }
       selected={selection.mode === "imported" && selection.id === config.id}
-      disabled={snapshot.connection.status === "connecting"}
+      disabled={picking || snapshot.connection.status === "connecting"}
       onPick={onPick}
-      actions={
-        onDelete && (
-          <button type="button" class="icon-button small ghost row-action" aria-label={t("configImport.delete")} title={t("configImport.delete")} onClick={onDelete}>
-            <Icon name="trash" />
-          </button>
-        )
-      }
+      actions={onDelete && <DeleteButton actionKey={`deleteImported:${config.id}`} label={t("configImport.delete")} extraClass="row-action" onDelete={onDelete} />}
     />
   );
 }
@@ -64,7 +88,7 @@ interface ListGroupProps {
   t: Translate;
   refreshing: boolean;
   onRefresh: () => void;
-  onDelete: () => void;
+  onDelete: () => Promise<void>;
   children: ComponentChildren;
 }
 
@@ -86,9 +110,7 @@ export function ServerListGroup({ list, configCount, locale, t, refreshing, onRe
         <button type="button" class="icon-button small ghost" aria-label={t("configImport.list.refresh")} title={t("configImport.list.refresh")} disabled={refreshing} onClick={onRefresh}>
           <Icon name="refresh" />
         </button>
-        <button type="button" class="icon-button small ghost" aria-label={t("configImport.list.delete")} title={t("configImport.list.delete")} onClick={onDelete}>
-          <Icon name="trash" />
-        </button>
+        <DeleteButton actionKey={`deleteServerList:${list.id}`} label={t("configImport.list.delete")} onDelete={onDelete} />
       </div>
       {children}
     </li>

@@ -98,10 +98,11 @@ describe("latency cache", () => {
 });
 
 describe("prober", () => {
-  async function run(hosts: string[], answers: Record<string, number | null | "reject">, cache = new LatencyCache(memoryStorage())) {
+  async function run(hosts: string[], answers: Record<string, number | null | "reject">, cache = new LatencyCache(memoryStorage()), stopAfter?: string) {
     let clock = 10_000;
     const events: string[] = [];
     await runProber(hosts, {
+      goesOn: () => stopAfter === undefined || !events.includes(stopAfter),
       cache,
       network: "unknown",
       probe: (host) => {
@@ -136,5 +137,16 @@ describe("prober", () => {
     cache.store("b", { milliseconds: 50, network: "unknown", measuredAt: 10_000 - kDay - 1 });
     const { events } = await run(["a", "b"], { b: 60 }, cache);
     expect(events).toEqual(["b=measuring", "probe b", "b=60"]);
+  });
+
+  it.each([
+    ["while a probe is out: its answer is neither stored nor reported", "probe b", ["a=measuring", "probe a", "a=40", "sleep 120", "b=measuring", "probe b"]],
+    ["in the gap: the next host is not probed", "sleep 120", ["a=measuring", "probe a", "a=40", "sleep 120"]],
+  ])("a stopped run stops %s", async (_name, stopAfter, want) => {
+    const cache = new LatencyCache(memoryStorage());
+    const { events } = await run(["a", "b", "c"], { a: 40, b: 50, c: 60 }, cache, stopAfter);
+    expect(events).toEqual(want);
+    expect(cache.fresh("unknown", "a", 10_000)?.milliseconds).toBe(40);
+    expect(cache.fresh("unknown", "b", 10_000)).toBeUndefined();
   });
 });

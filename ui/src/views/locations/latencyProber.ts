@@ -11,6 +11,8 @@ export interface ProberDeps {
   now: () => number;
   sleep: (ms: number) => Promise<void>;
   report: (host: string, value: LatencyValue) => void;
+  /** False once a tunnel is up or changing: a probe then measures the tunnel, not the way to the server. */
+  goesOn: () => boolean;
 }
 
 export const kProbeGapMs = 120;
@@ -22,7 +24,11 @@ export function usableLatency(value: unknown): number | null {
   return typeof value === "number" && value >= kMinimumLatencyMs ? value : null;
 }
 
-/** One run over the hosts in order. It is never cancelled: its answers reach the cache even after the view closed. */
+/**
+ * One run over the hosts in order. Neither a newer run nor the view's closing cancels it: its answers
+ * reach the cache. It stops where `goesOn` turns false (a tunnel came up), and drops the answer it was
+ * waiting for then.
+ */
 export async function runProber(hosts: readonly string[], deps: ProberDeps): Promise<void> {
   const { cache, network } = deps;
   const met = new Set<string>();
@@ -35,6 +41,7 @@ export async function runProber(hosts: readonly string[], deps: ProberDeps): Pro
     if (cache.fresh(network, host, deps.now())) continue;
     if (!first) await deps.sleep(kProbeGapMs);
     first = false;
+    if (!deps.goesOn()) return;
 
     deps.report(host, "measuring");
     const measuredAt = deps.now();
@@ -44,6 +51,7 @@ export async function runProber(hosts: readonly string[], deps: ProberDeps): Pro
     } catch {
       milliseconds = null;
     }
+    if (!deps.goesOn()) return;
     cache.store(host, { milliseconds, network, measuredAt });
     deps.report(host, milliseconds);
   }

@@ -153,7 +153,9 @@ int main(int argc, char** argv) {
   const HttpClientsStop http_clients_stop{**engine};
 
   sys::GioLinkLauncher link_launcher;
-  commands::CommandSurface command_surface{commands::CommandContext{*engine, launch, process_runner, link_launcher}};
+  commands::HelperInstalls helper_installs;
+  commands::CommandSurface command_surface{
+      commands::CommandContext{*engine, launch, process_runner, link_launcher, helper_installs}};
   startup::CommandDispatcher* dispatcher = &command_surface;
 #ifdef ZORV_WINDOW_TEST_DRIVER
   window_test::Driver driver{*dispatcher};

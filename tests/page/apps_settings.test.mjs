@@ -2,7 +2,7 @@
 // this page has a name a screen reader can read.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { busLog, openPage, readFixture, setAnswer, unnamedControls, useBrowser } from "./harness.mjs";
+import { answerHeld, busLog, heldCalls, openPage, readFixture, setAnswer, unnamedControls, useBrowser } from "./harness.mjs";
 
 const shared = useBrowser({ before, after });
 let stocked;
@@ -129,6 +129,85 @@ describe("split tunnelling", () => {
     await page.locator('[role="dialog"] >> text=No apps found.').waitFor();
     await page.context().close();
   });
+});
+
+describe("the picker's own command", () => {
+  const openPicker = async (page) => {
+    await page.getByRole("button", { name: "Add app" }).click();
+    const picker = page.locator('[role="dialog"][aria-label="Installed apps"]');
+    await picker.locator(".picker-row").first().waitFor();
+    return picker;
+  };
+  const kAdds = [
+    ["Add selected", (picker) => picker.getByRole("checkbox", { name: /VLC/ }).check()],
+    ["Add by path", (picker) => picker.getByRole("textbox", { name: /path to a program/ }).fill("/opt/tool")],
+  ];
+  for (const [name, prepare] of kAdds) {
+    it(`a double press on ${name} sends one command; both adds stay off until it answers`, async () => {
+      const page = await openView("apps", { answers: { installed_apps: { resolve: kInstalled }, add_split_apps: { hold: true } } });
+      const picker = await openPicker(page);
+      await prepare(picker);
+      await picker.getByRole("button", { name }).evaluate((b) => (b.click(), b.click()));
+      await heldCalls(page, "add_split_apps");
+      assert.equal((await argsOf(page, "add_split_apps")).length, 1, "one command for two presses");
+      for (const [, other] of kAdds) await other(picker);
+      const adds = kAdds.map(([add]) => picker.getByRole("button", { name: add }));
+      assert.deepEqual(await Promise.all(adds.map((add) => add.isDisabled())), [true, true]);
+      await answerHeld(page, "add_split_apps", { reject: "STORE_FAILED" });
+      assert.equal(await picker.locator('[role="alert"]').innerText(), "Something went wrong: STORE_FAILED");
+      assert.deepEqual(await Promise.all(adds.map((add) => add.isDisabled())), [false, false]);
+      assert.equal((await argsOf(page, "add_split_apps")).length, 1);
+      await page.context().close();
+    });
+  }
+
+  it("after Cancel the old answer leaves a new picker open with its ticks", async () => {
+    const page = await openView("apps", { answers: { installed_apps: { resolve: kInstalled }, add_split_apps: { hold: true } } });
+    let picker = await openPicker(page);
+    await picker.getByRole("checkbox", { name: /VLC/ }).check();
+    await picker.getByRole("button", { name: "Add selected" }).click();
+    await heldCalls(page, "add_split_apps");
+    await picker.getByRole("button", { name: "Cancel" }).click();
+    await picker.waitFor({ state: "detached" });
+    picker = await openPicker(page);
+    await picker.getByRole("checkbox", { name: /GNU Image/ }).check();
+    await answerHeld(page, "add_split_apps");
+    assert.equal(await picker.count(), 1, "the new picker is still open");
+    assert.equal(await picker.getByRole("checkbox", { name: /GNU Image/ }).isChecked(), true);
+    assert.equal(await picker.getByRole("button", { name: "Add selected" }).isDisabled(), false);
+    await picker.getByRole("button", { name: "Add selected" }).click();
+    await heldCalls(page, "add_split_apps", 2);
+    await answerHeld(page, "add_split_apps");
+    await picker.waitFor({ state: "detached" });
+    assert.deepEqual(await argsOf(page, "add_split_apps"), [{ ids: ["vlc"], path: null }, { ids: ["org.gimp.GIMP"], path: null }]);
+    await page.context().close();
+  });
+});
+
+describe("commands that outlive their view", () => {
+  // Pressed twice before the page can draw again, then the user leaves and comes back while it runs.
+  const kRuns = [
+    { name: "the system component's installation", view: "settings", command: "install_helper", control: (page) => page.getByRole("button", { name: "Install the system component" }) },
+    { name: "the answer to the recommendation", view: "apps", command: "answer_split_recommendation", control: (page) => page.locator(".recommend-card").getByRole("button", { name: "Only these apps" }) },
+  ];
+  for (const run of kRuns) {
+    it(`${run.name} sends one command until it answers, also after leaving and coming back`, async () => {
+      const page = await openView(run.view, { answers: { [run.command]: { hold: true } } });
+      await run.control(page).evaluate((b) => (b.click(), b.click()));
+      await heldCalls(page, run.command);
+      assert.equal((await argsOf(page, run.command)).length, 1, "one command for two presses");
+      await page.click('.nav-button[data-view="help"]');
+      await page.locator(".help-view").waitFor();
+      await page.click(`.nav-button[data-view="${run.view}"]`);
+      await page.locator(`.page-card[data-view="${run.view}"] .page-body > *`).first().waitFor();
+      assert.equal(await run.control(page).isDisabled(), true, "off while the first runs");
+      await run.control(page).evaluate((b) => b.click());
+      await answerHeld(page, run.command);
+      assert.equal(await run.control(page).isDisabled(), false, "on again once it answered");
+      assert.equal((await argsOf(page, run.command)).length, 1);
+      await page.context().close();
+    });
+  }
 });
 
 describe("settings", () => {

@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { busLog, launchBrowser, openPage, readFixture, servePage, setAnswer, setState } from "./harness.mjs";
+import { answerHeld, busLog, heldCalls, launchBrowser, openPage, readFixture, servePage, setAnswer, setState } from "./harness.mjs";
 import { allowClipboard, answerByArgument, callsTo, pauseClock, readClipboard, unnamedControls } from "./screenTools.mjs";
 
 let browser;
@@ -176,6 +176,103 @@ describe("the conversation", () => {
   }
 });
 
+describe("a message in flight", () => {
+  const sentAnswer = () => ({ messages: [...conversation.messages, { id: 12, direction: "USER", kind: "PROBLEM", text: "Still broken", createdAt: "2030-06-01T10:00:00Z" }], loadFailed: false });
+  const openConversation = async (page) => {
+    await page.getByRole("button", { name: /^Support requests/ }).click();
+    await dialog(page).waitFor();
+  };
+  const box = (page) => dialog(page).getByRole("textbox");
+  const send = (page) => dialog(page).getByRole("button", { name: "Send" });
+  const sends = async (page) => (await names(page)).filter((n) => n === "support_send").length;
+  const helpNote = (page) => page.locator(".help-view > [role=status], .help-view > [role=alert]");
+
+  it("a follow-up typed while a message is sent stays when it answers; a double press sends once", async () => {
+    const page = await openHelp({ answers: { support_send: { hold: true } } });
+    await openConversation(page);
+    await box(page).fill("Still broken");
+    await send(page).evaluate((b) => (b.click(), b.click()));
+    await heldCalls(page, "support_send");
+    assert.equal(await sends(page), 1, "one message for two presses");
+    await box(page).fill("Also: it crashed");
+    await answerHeld(page, "support_send", { resolve: sentAnswer() });
+    await page.waitForFunction(() => document.querySelectorAll(".bubble").length === 5);
+    assert.equal(await box(page).inputValue(), "Also: it crashed");
+    await dialog(page).getByRole("button", { name: "Close" }).click();
+    assert.equal(await helpNote(page).innerText(), "Message sent");
+    await page.context().close();
+  });
+
+  // The dialog is closed during the send and opened again: no second send while it runs; its answer
+  // arrives with the dialog closed again or open, where the user has begun another message. (The
+  // answers are made when a test runs: the conversation is read before the tests.)
+  const kOutcomes = [
+    {
+      name: "a refusal arriving while the dialog is closed shows in the view, then in the dialog with the text back",
+      answer: () => ({ reject: "RATE_LIMITED" }),
+      dialogOpen: false,
+      check: async (page) => {
+        assert.equal(await helpNote(page).innerText(), "Too many messages in a row. Try again in an hour.");
+        await openConversation(page);
+        assert.equal(await dialog(page).locator(".error-text").innerText(), "Too many messages in a row. Try again in an hour.");
+        assert.equal(await box(page).inputValue(), "Still broken");
+        assert.equal(await send(page).isDisabled(), false);
+      },
+    },
+    {
+      name: "a refusal arriving in the opened dialog shows there and keeps what was typed since",
+      answer: () => ({ reject: "RATE_LIMITED" }),
+      dialogOpen: true,
+      check: async (page) => {
+        assert.equal(await dialog(page).locator(".error-text").innerText(), "Too many messages in a row. Try again in an hour.");
+        assert.equal(await box(page).inputValue(), "Another");
+        assert.equal(await send(page).isDisabled(), false);
+      },
+    },
+    {
+      name: "a success arriving while the dialog is closed notes the sent message",
+      answer: () => ({ resolve: sentAnswer() }),
+      dialogOpen: false,
+      check: async (page) => assert.equal(await helpNote(page).innerText(), "Message sent"),
+    },
+    {
+      name: "a success arriving in the opened dialog shows the message there and keeps what was typed since",
+      answer: () => ({ resolve: sentAnswer() }),
+      dialogOpen: true,
+      check: async (page) => {
+        await page.waitForFunction(() => document.querySelectorAll(".bubble").length === 5);
+        assert.equal(await box(page).inputValue(), "Another");
+        await dialog(page).getByRole("button", { name: "Close" }).click();
+        assert.equal(await helpNote(page).innerText(), "Message sent");
+      },
+    },
+  ];
+  for (const outcome of kOutcomes) {
+    it(outcome.name, async () => {
+      const page = await openHelp({ answers: { support_send: { hold: true } } });
+      await openConversation(page);
+      await box(page).fill("Still broken");
+      await send(page).click();
+      await heldCalls(page, "support_send");
+      await dialog(page).getByRole("button", { name: "Close" }).click();
+      await dialog(page).waitFor({ state: "detached" });
+      assert.equal(await helpNote(page).count(), 0);
+      await openConversation(page);
+      await box(page).fill("Another");
+      assert.equal(await send(page).isDisabled(), true, "off while the first message is sent");
+      await send(page).evaluate((b) => b.click());
+      if (!outcome.dialogOpen) {
+        await dialog(page).getByRole("button", { name: "Close" }).click();
+        await dialog(page).waitFor({ state: "detached" });
+      }
+      await answerHeld(page, "support_send", outcome.answer());
+      await outcome.check(page);
+      assert.equal(await sends(page), 1);
+      await page.context().close();
+    });
+  }
+});
+
 describe("message length", () => {
   it("the box stops at 4000 characters as the command counts them, and says how many are left", async () => {
     const page = await openHelp({});
@@ -272,6 +369,22 @@ describe("Telegram proxies", () => {
     assert.deepEqual(await callsTo(page, "telegram_proxies", 2), [{ force: false }, { force: false }]);
     await page.waitForFunction(() => !document.querySelector(".proxy-header .spinner"));
     assert.deepEqual(await page.locator(".proxy-name").allInnerTexts(), ["Proxy Amsterdam", "Proxy Helsinki"]);
+    await page.context().close();
+  });
+
+  it("an older fetch's failure neither ends the newer fetch's spinner nor empties its list", async () => {
+    const page = await openHelp({ answers: { telegram_proxies: { hold: true } } });
+    const header = page.locator(".proxy-header");
+    await header.click();
+    await header.click();
+    await header.click();
+    await heldCalls(page, "telegram_proxies", 2);
+    await answerHeld(page, "telegram_proxies", { reject: "API_UNAVAILABLE" });
+    assert.equal(await page.locator(".proxy-header .spinner").count(), 1, "the newer fetch still loads");
+    assert.equal(await page.locator(".proxy-empty").count(), 0);
+    await answerHeld(page, "telegram_proxies", { resolve: kProxies });
+    assert.deepEqual(await page.locator(".proxy-name").allInnerTexts(), ["Proxy Amsterdam", "Proxy Helsinki"]);
+    assert.equal(await page.locator(".proxy-header .spinner").count(), 0);
     await page.context().close();
   });
 

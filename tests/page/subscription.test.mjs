@@ -1,7 +1,7 @@
 // The subscription screen in the built page: refresh, renewal, codes, the contact dialog and the invitation.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { busLog, launchBrowser, openPage, readFixture, servePage } from "./harness.mjs";
+import { answerHeld, busLog, heldCalls, launchBrowser, openPage, readFixture, servePage } from "./harness.mjs";
 import { allowClipboard, answerByArgument, breakClipboard, callsTo, pauseClock, readClipboard, unnamedControls } from "./screenTools.mjs";
 
 let browser;
@@ -32,6 +32,14 @@ async function openSubscription(options = {}) {
 
 const button = (page, name) => page.getByRole("button", { name, exact: true });
 const countOf = async (page, name) => (await busLog(page)).filter((c) => c.name === name).length;
+const codeField = (page) => page.getByRole("textbox", { name: "Enter code" });
+
+async function leaveAndReturn(page) {
+  await page.click('.nav-button[data-view="help"]');
+  await page.locator(".help-view").waitFor();
+  await page.click('.nav-button[data-view="subscription"]');
+  await page.locator(".subscription-view").waitFor();
+}
 
 describe("status and refresh", () => {
   it("shows the plan and the end while active; ended and undated subscriptions say so", async () => {
@@ -63,6 +71,64 @@ describe("status and refresh", () => {
       assert.equal((await countOf(page, "get_state")) - before, refreshes ? 1 : 0);
       await page.context().close();
     });
+  }
+});
+
+describe("a refresh or a redemption outlives the view", () => {
+  // Each is pressed more than once before the page can draw again; the user leaves Subscription while it
+  // runs and comes back.
+  const kRuns = [
+    {
+      name: "refresh",
+      command: "refresh_subscription",
+      answer: { resolve: "ACTIVE" },
+      control: (page) => button(page, "Refresh"),
+      fill: async () => {},
+      press: (page) => button(page, "Refresh").evaluate((b) => (b.click(), b.click())),
+      result: ".subscription-actions [role=status]",
+      want: "Subscription refreshed and active. You can connect.",
+    },
+    {
+      name: "redemption",
+      command: "redeem_code",
+      answer: { resolve: { addedDays: 30, subscriptionEndsAt: "2031-06-01T12:00:00.000Z" } },
+      control: (page) => button(page, "Renew"),
+      fill: (page) => codeField(page).fill("CODE1"),
+      press: async (page) => {
+        await button(page, "Renew").evaluate((b) => (b.click(), b.click()));
+        await codeField(page).press("Enter");
+      },
+      result: ".redeem [role=status]",
+      want: "Code applied. Subscription is valid until Jun 1, 2031",
+    },
+  ];
+  for (const run of kRuns) {
+    for (const answered of ["while away", "after coming back"]) {
+      it(`a ${run.name} answered ${answered}: no second command, and its result shows`, async () => {
+        const page = await openSubscription({ answers: { [run.command]: { hold: true } } });
+        await run.fill(page);
+        await run.press(page);
+        await heldCalls(page, run.command);
+        if (answered === "while away") {
+          await page.click('.nav-button[data-view="help"]');
+          await page.locator(".help-view").waitFor();
+          await answerHeld(page, run.command, run.answer);
+          await page.click('.nav-button[data-view="subscription"]');
+          await page.locator(".subscription-view").waitFor();
+        } else {
+          await leaveAndReturn(page);
+          // The same presses again, as a user who found the screen as new would make them.
+          await run.fill(page);
+          assert.equal(await run.control(page).isDisabled(), true, "off while the first runs");
+          await run.press(page);
+          await answerHeld(page, run.command, run.answer);
+        }
+        await page.locator(run.result).waitFor();
+        assert.equal(await page.locator(run.result).innerText(), run.want);
+        assert.equal(await countOf(page, run.command), 1);
+        await page.context().close();
+      });
+    }
   }
 });
 
@@ -169,6 +235,20 @@ describe("renewal codes", () => {
       await page.context().close();
     });
   }
+
+  it("a code corrected while the first is redeemed stays when the first succeeds", async () => {
+    const page = await openSubscription({ answers: { redeem_code: { hold: true } } });
+    await codeField(page).fill("CODE1");
+    await button(page, "Renew").click();
+    await heldCalls(page, "redeem_code");
+    await codeField(page).fill("CODE2");
+    await answerHeld(page, "redeem_code", { resolve: { addedDays: null, subscriptionEndsAt: null } });
+    await page.locator(".redeem [role=status]").waitFor();
+    assert.equal(await page.locator(".redeem [role=status]").innerText(), "Code applied. Your subscription has been extended.");
+    assert.equal(await codeField(page).inputValue(), "CODE2");
+    assert.equal(await button(page, "Renew").isDisabled(), false);
+    await page.context().close();
+  });
 });
 
 describe("referrals and the invitation", () => {

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <string>
 
 #include "commands/command_test_fixtures.hpp"
 #include "commands/testing/command_test_bed.hpp"
+#include "testing/wait_until.hpp"
 
 namespace zorv::commands {
 namespace {
@@ -100,6 +106,86 @@ TEST_F(InstallHelperTest, SuccessAsksTheDaemonOnceItIsThere) {
   EXPECT_TRUE(answer_json(answer)["helperAvailable"]);
   ASSERT_EQ(bed_.engine_bed().helper().request_lines().size(), 1u);
   EXPECT_NE(bed_.engine_bed().helper().request_lines()[0].find("status"), std::string::npos);
+}
+
+// pkexec keeps its dialog up until the test answers it, so installs can be asked for meanwhile.
+class HeldPkexec {
+ public:
+  int runs() {
+    std::scoped_lock lock{mutex_};
+    return runs_;
+  }
+  int most_at_once() {
+    std::scoped_lock lock{mutex_};
+    return most_at_once_;
+  }
+  Result<RunOutput> run(int status) {
+    std::unique_lock lock{mutex_};
+    ++runs_;
+    most_at_once_ = std::max(most_at_once_, ++running_);
+    answered_.wait(lock, [this] { return is_answered_; });
+    --running_;
+    return RunOutput{ExitStatus{.code = status}, "", ""};
+  }
+  void answer() {
+    std::scoped_lock lock{mutex_};
+    is_answered_ = true;
+    answered_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;  // guards what follows
+  std::condition_variable answered_;
+  int runs_ = 0;
+  int running_ = 0;
+  int most_at_once_ = 0;
+  bool is_answered_ = false;
+};
+
+TEST_F(InstallHelperTest, InstallsAskedForMeanwhileTakeTheRunningOnesAnswer) {
+  constexpr std::chrono::seconds kInstallLimit{30};
+  struct Case {
+    std::string_view name;
+    int pkexec_status;
+  };
+  for (const Case& c : {Case{"cancelled", 126}, Case{"installed", 0}}) {
+    SCOPED_TRACE(c.name);
+    CommandTestBed bed;
+    bed.engine_bed().environment().set("APPDIR", mount_dir().string()).set("TMPDIR", temp_dir().string());
+    bed.start();
+    HeldPkexec pkexec;
+    bed.process_runner().on_run([&](const ProcessCommand&, std::string_view) {
+      Result<RunOutput> output = pkexec.run(c.pkexec_status);
+      if (c.pkexec_status == 0) bed.engine_bed().helper();
+      return output;
+    });
+    std::future<startup::CommandAnswer> first = bed.invoke_later("install_helper");
+    if (!zorv::testing::wait_until([&] { return pkexec.runs() == 1; }, kInstallLimit)) {
+      ADD_FAILURE() << "pkexec never ran";
+      pkexec.answer();
+      continue;
+    }
+    std::future<startup::CommandAnswer> second = bed.invoke_later("install_helper");
+    const bool is_queued = zorv::testing::wait_until(
+        [&] { return bed.helper_installs().waiting_count() == 1 || pkexec.runs() > 1; }, kInstallLimit);
+    pkexec.answer();
+    EXPECT_TRUE(is_queued);
+    for (std::future<startup::CommandAnswer>* answer : {&first, &second}) {
+      if (answer->wait_for(kInstallLimit) != std::future_status::ready) {
+        ADD_FAILURE() << "no answer";
+        continue;
+      }
+      const nlohmann::json value = answer_json(answer->get());
+      if (c.pkexec_status == 0) {
+        EXPECT_TRUE(value["helperAvailable"]);
+      } else {
+        EXPECT_EQ(value, "INSTALL_CANCELLED");
+      }
+    }
+    EXPECT_EQ(pkexec.most_at_once(), 1);
+    EXPECT_EQ(pkexec.runs(), 1) << "one password dialog for both";
+    EXPECT_TRUE(fs::is_empty(temp_dir()));
+  }
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ CommandTestBed::~CommandTestBed() {
 void CommandTestBed::start(store::StoreData data, std::optional<startup::ImportRequest> launch) {
   launch_argument_ = std::make_unique<startup::LaunchArgument>(std::move(launch));
   engine_ = engine_bed_.make_engine(std::move(data));
-  surface_ =
-      std::make_unique<CommandSurface>(CommandContext{engine_, *launch_argument_, process_runner_, link_launcher_});
+  surface_ = std::make_unique<CommandSurface>(
+      CommandContext{engine_, *launch_argument_, process_runner_, link_launcher_, helper_installs_});
 }
 
 std::future<startup::CommandAnswer> CommandTestBed::invoke_later(std::string_view name, std::string_view args_json) {

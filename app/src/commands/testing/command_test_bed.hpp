@@ -36,6 +36,7 @@ class CommandTestBed {
   zorv::engine::testing::EngineTestBed& engine_bed() { return engine_bed_; }
   zorv::testing::FakeProcessRunner& process_runner() { return process_runner_; }
   RecordingLinkLauncher& link_launcher() { return link_launcher_; }
+  HelperInstalls& helper_installs() { return helper_installs_; }
 
   // Builds the engine on `data` and the dispatcher over it, with `launch` as the start argument.
   void start(store::StoreData data = {}, std::optional<startup::ImportRequest> launch = std::nullopt);
@@ -51,8 +52,9 @@ class CommandTestBed {
  private:
   zorv::testing::FakeProcessRunner process_runner_;
   RecordingLinkLauncher link_launcher_;
+  HelperInstalls helper_installs_;
   std::unique_ptr<startup::LaunchArgument> launch_argument_;
-  zorv::engine::testing::EngineTestBed engine_bed_;  // stops the run time before the two above go
+  zorv::engine::testing::EngineTestBed engine_bed_;  // stops the run time before those above go
   std::shared_ptr<engine::Engine> engine_;
   std::unique_ptr<CommandSurface> surface_;
 };

@@ -1,5 +1,6 @@
 // The picker of installed apps, with a field for a program or folder by path.
 import { useEffect, useState } from "preact/hooks";
+import { useOwnAction } from "../../actions/useAction";
 import type { AppEntry, StateSnapshot } from "../../bus/snapshot";
 import type { Commands } from "../../bus/commands";
 import type { Translate } from "../../i18n/translate";
@@ -25,7 +26,8 @@ export function AppPicker({ chosen, t, locale, commands, onAdded, onClose }: App
   const [ticked, setTicked] = useState<string[]>([]);
   const [search, setSearch] = useState("");
   const [path, setPath] = useState("");
-  const [error, setError] = useState<unknown>(null);
+  // The answer belongs to this picker: after Cancel it closes no later picker and shows nowhere.
+  const adding = useOwnAction<StateSnapshot>();
 
   useEffect(() => {
     let live = true;
@@ -37,16 +39,13 @@ export function AppPicker({ chosen, t, locale, commands, onAdded, onClose }: App
   }, [commands]);
 
   const add = async (ids: string[], typedPath: string | null) => {
-    setError(null);
-    try {
-      onAdded(await commands.addSplitApps(ids, typedPath));
-    } catch (failure) {
-      setError(failure === undefined || failure === null ? "" : failure);
-    }
+    const outcome = await adding.start(() => commands.addSplitApps(ids, typedPath));
+    if (outcome?.ok) onAdded(outcome.value);
   };
   const toggle = (id: string) => setTicked((current) => (current.includes(id) ? current.filter((x) => x !== id) : [...current, id]));
 
   const shown = installed ? pickerMatching(installed, chosen, search) : [];
+  const error = adding.outcome && !adding.outcome.ok ? adding.outcome.failure ?? "" : null;
   const errorLine = error === null ? "" : error === kPathInvalid ? t("linux.apps.pathInvalid") : t("linux.error.generic", describeError(error));
 
   return (
@@ -82,7 +81,7 @@ export function AppPicker({ chosen, t, locale, commands, onAdded, onClose }: App
           value={path}
           onInput={(event) => setPath((event.target as HTMLInputElement).value)}
         />
-        <button type="button" class="button secondary" disabled={path.trim() === ""} onClick={() => add([], path)}>
+        <button type="button" class="button secondary" disabled={adding.running || path.trim() === ""} onClick={() => add([], path)}>
           {t("linux.apps.addPath")}
         </button>
       </div>
@@ -91,7 +90,7 @@ export function AppPicker({ chosen, t, locale, commands, onAdded, onClose }: App
         <button type="button" class="button ghost" onClick={onClose}>
           {t("common.cancel")}
         </button>
-        <button type="button" class="button primary" disabled={ticked.length === 0} onClick={() => add(ticked, null)}>
+        <button type="button" class="button primary" disabled={adding.running || ticked.length === 0} onClick={() => add(ticked, null)}>
           {t("linux.apps.addSelected")}
         </button>
       </div>

@@ -1,5 +1,6 @@
 // The split tunnelling screen: the switch, the chosen apps, the region's recommendation and the picker.
-import { useRef, useState } from "preact/hooks";
+import { useState } from "preact/hooks";
+import { usePageAction } from "../../actions/useAction";
 import { Icon } from "../../ui/icons";
 import { SearchField } from "../../ui/SearchField";
 import { SwitchRow } from "../../ui/SwitchRow";
@@ -13,18 +14,9 @@ export default function AppsView({ snapshot, t, locale, commands, onRun }: AppsV
   const [search, setSearch] = useState("");
   const [pickerOpen, setPickerOpen] = useState(false);
   const matching = chosenMatching(apps, search);
-  // One answer at a time: a second press before the first is saved would answer a closed question.
-  const answering = useRef(false);
-  const [isAnswering, setAnswering] = useState(false);
-  const answer = (accept: boolean) => {
-    if (answering.current) return;
-    answering.current = true;
-    setAnswering(true);
-    void onRun(() => commands.answerSplitRecommendation(accept)).finally(() => {
-      answering.current = false;
-      setAnswering(false);
-    });
-  };
+  // One answer at a time, also after leaving and coming back: a second would answer a closed question.
+  const answering = usePageAction<void>("splitRecommendation");
+  const answer = (accept: boolean) => void answering.start(() => onRun(() => commands.answerSplitRecommendation(accept)));
 
   return (
     <div class="apps-view">
@@ -37,10 +29,10 @@ export default function AppsView({ snapshot, t, locale, commands, onRun }: AppsV
           <p>{t("linux.apps.recommendMessage", recommendation.length)}</p>
           <p class="small-note">{recommendation.map((app) => app.name).join(", ")}</p>
           <div class="row-buttons start">
-            <button type="button" class="button primary small" disabled={isAnswering} onClick={() => answer(true)}>
+            <button type="button" class="button primary small" disabled={answering.running} onClick={() => answer(true)}>
               {t("macApps.recommend.accept")}
             </button>
-            <button type="button" class="button secondary small" disabled={isAnswering} onClick={() => answer(false)}>
+            <button type="button" class="button secondary small" disabled={answering.running} onClick={() => answer(false)}>
               {t("macApps.recommend.decline")}
             </button>
           </div>

@@ -1,6 +1,7 @@
 // Help: a short guide, the conversation with support, Telegram proxies, the facts support asks for
 // and the invitation.
 import { useEffect, useState } from "preact/hooks";
+import { usePageAction } from "../../actions/useAction";
 import type { SupportKind } from "../../bus/commands";
 import { copyInvitation } from "../../invite/invitation";
 import { InviteButton } from "../../invite/InviteButton";
@@ -10,6 +11,7 @@ import { useCopiedMark } from "../../ui/useCopiedMark";
 import type { HelpViewProps } from "../viewProps";
 import { ProxyCard } from "./ProxyCard";
 import { SupportDialog } from "./SupportDialog";
+import { sendFailureText, type SentMessage } from "./supportSend";
 
 /** A proxy's web link, or one of the two facts. */
 type CopiedMark = string | { fact: "device" | "invite" };
@@ -21,6 +23,10 @@ export default function HelpView({ snapshot, t, locale, commands, onRefresh, pen
   const [deviceId, setDeviceId] = useState<string | null>(null);
   const [sent, setSent] = useState(false);
   const [copied, setCopied] = useCopiedMark<CopiedMark>();
+  // A message whose dialog was closed while it was sent ends here: sent, or refused until the dialog
+  // opens again with its text.
+  const sending = usePageAction<SentMessage>("supportSend");
+  const ended = conversation === null ? sending.outcome : null;
 
   useEffect(() => {
     let live = true;
@@ -65,10 +71,15 @@ export default function HelpView({ snapshot, t, locale, commands, onRefresh, pen
         <p class="muted">{t("linux.help.faq")}</p>
       </section>
 
-      {sent && (
+      {(sent || ended?.ok) && (
         <p class="ok-text sent-note" role="status">
           <Icon name="check" />
           {t("supportInbox.sent")}
+        </p>
+      )}
+      {ended && !ended.ok && (
+        <p class="error-text" role="alert">
+          {sendFailureText(t, ended.failure)}
         </p>
       )}
 

@@ -1,5 +1,6 @@
 // MTProto proxies for Telegram, fetched each time the list opens (the back end keeps its own cache).
 import { useState } from "preact/hooks";
+import { useOwnAction } from "../../actions/useAction";
 import type { Commands } from "../../bus/commands";
 import type { TelegramProxy } from "../../bus/snapshot";
 import type { Translate } from "../../i18n/translate";
@@ -17,20 +18,18 @@ interface ProxyCardProps {
 
 export function ProxyCard({ t, commands, copied, onCopied }: ProxyCardProps) {
   const [open, setOpen] = useState(false);
-  const [loading, setLoading] = useState(false);
   const [proxies, setProxies] = useState<TelegramProxy[] | null>(null);
+  // Each opening's fetch replaces an older one still on its way, whose answer then changes nothing.
+  const fetching = useOwnAction<TelegramProxy[]>();
+  const loading = fetching.running;
 
   const toggle = async () => {
     if (open) return setOpen(false);
     setOpen(true);
-    setLoading(true);
-    try {
-      setProxies(await commands.telegramProxies());
-    } catch {
-      setProxies((previous) => previous ?? []);
-    } finally {
-      setLoading(false);
-    }
+    const outcome = await fetching.start(() => commands.telegramProxies(), "replace");
+    if (!outcome) return;
+    if (outcome.ok) setProxies(outcome.value);
+    else setProxies((previous) => previous ?? []);
   };
 
   const copy = async (proxy: TelegramProxy) => {

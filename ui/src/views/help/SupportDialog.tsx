@@ -1,5 +1,6 @@
 // The conversation with support: problem reports and ideas, and support's replies.
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+import { usePageAction } from "../../actions/useAction";
 import type { Commands, SupportKind } from "../../bus/commands";
 import type { SupportConversation } from "../../bus/snapshot";
 import type { Language } from "../../i18n/locale";
@@ -8,7 +9,8 @@ import { Icon } from "../../ui/icons";
 import { Modal } from "../../ui/Modal";
 import { Spinner } from "../../ui/Spinner";
 import { MessageBubble } from "./MessageBubble";
-import { countSupportChars, fitSupportText, kMaxSupportChars, supportCharsLeft } from "./supportText";
+import { sendFailureText, sendSupportMessage, UnsentMessage, type SentMessage } from "./supportSend";
+import { countSupportChars, fitSupportText, supportCharsLeft } from "./supportText";
 
 const kCounterId = "support-chars-left";
 
@@ -30,8 +32,10 @@ export function SupportDialog({ t, locale, commands, initialKind, onClose }: Sup
   const [conversation, setConversation] = useState<SupportConversation | null>(null);
   const [kind, setKind] = useState<SupportKind>(initialKind);
   const [text, setText] = useState("");
-  const [sending, setSending] = useState(false);
-  const [error, setError] = useState<string | null>(null);
+  // Page-wide, so that a dialog opened again during a send cannot send twice and still learns its end.
+  const sending = usePageAction<SentMessage>("supportSend");
+  const outcome = sending.outcome;
+  const error = outcome && !outcome.ok ? sendFailureText(t, outcome.failure) : null;
   const [sent, setSent] = useState(false);
   const messageArea = useRef<HTMLDivElement>(null);
 
@@ -53,19 +57,30 @@ export function SupportDialog({ t, locale, commands, initialKind, onClose }: Sup
     if (area) area.scrollTop = area.scrollHeight;
   }, [messageCount]);
 
-  const send = async () => {
-    if (sending || countSupportChars(text) === 0) return;
-    setSending(true);
-    setError(null);
-    try {
-      setConversation(await commands.supportSend(kind, text));
-      setText("");
+  // The answer may come to this dialog or to one opened after this one was closed. Only what was sent
+  // leaves the box; a refused message comes back to an empty one.
+  useEffect(() => {
+    if (!outcome) return;
+    if (outcome.ok) {
+      const { text: sentText, conversation: answered } = outcome.value;
+      setConversation(answered);
+      setText((now) => (now === sentText ? "" : now));
       setSent(true);
-    } catch (failure) {
-      setError(sendFailureText(t, failure));
-    } finally {
-      setSending(false);
+    } else if (outcome.failure instanceof UnsentMessage && text === "") {
+      setKind(outcome.failure.kind);
+      setText(outcome.failure.text);
     }
+  }, [outcome]);
+
+  const send = () => {
+    if (countSupportChars(text) === 0) return;
+    void sending.start(() => sendSupportMessage(commands, kind, text));
+  };
+
+  // The view shows what comes after the close; what this dialog showed is done with.
+  const close = () => {
+    sending.clear();
+    onClose(sent);
   };
 
   const type = (box: HTMLTextAreaElement) => {
@@ -81,7 +96,7 @@ export function SupportDialog({ t, locale, commands, initialKind, onClose }: Sup
   const current = kKinds.find((k) => k.kind === kind) ?? kKinds[0];
   const placeholder = t(current.placeholderKey);
   return (
-    <Modal title={t("supportInbox.title")} wide close={{ label: t("common.close"), onClose: () => onClose(sent) }}>
+    <Modal title={t("supportInbox.title")} wide close={{ label: t("common.close"), onClose: close }}>
       <div class="messages" ref={messageArea} role="log" tabIndex={0} aria-label={t("supportInbox.title")}>
         {conversation === null ? (
           <Spinner />
@@ -129,17 +144,10 @@ export function SupportDialog({ t, locale, commands, initialKind, onClose }: Sup
           {error}
         </p>
       )}
-      <button type="button" class="button primary send-button" disabled={sending || countSupportChars(text) === 0} onClick={send}>
-        {sending ? <Spinner /> : <Icon name="send" />}
+      <button type="button" class="button primary send-button" disabled={sending.running || countSupportChars(text) === 0} onClick={send}>
+        {sending.running ? <Spinner /> : <Icon name="send" />}
         {t("support.send")}
       </button>
     </Modal>
   );
-}
-
-// A local refusal of the text is no connection trouble: only the service's failures say "check your connection".
-function sendFailureText(t: Translate, failure: unknown): string {
-  if (failure === "RATE_LIMITED") return t("supportInbox.rateLimited");
-  if (failure === "INVALID_MESSAGE") return t("linux.supportInbox.invalidMessage", kMaxSupportChars);
-  return t("supportInbox.sendFailed");
 }

@@ -1,5 +1,5 @@
 // The settings screen: the page's own look and language, and the state of the system.
-import { useState } from "preact/hooks";
+import { usePageAction } from "../../actions/useAction";
 import { formatBytes } from "../../format/bytes";
 import { formatDateTime } from "../../format/dates";
 import { isLanguage } from "../../i18n/locale";
@@ -19,14 +19,11 @@ const kThemes: readonly { theme: Theme; key: string }[] = [
 
 export default function SettingsView(props: SettingsViewProps) {
   const { snapshot, t, locale, commands, onRun, language, onLanguage, appearance, onAppearance } = props;
-  const [installing, setInstalling] = useState(false);
+  // The password dialog may wait while the user looks elsewhere: coming back finds the install running.
+  const installing = usePageAction<void>("installHelper");
   const helperOk = snapshot.helperAvailable && !snapshot.helperOutdated;
 
-  const install = async () => {
-    setInstalling(true);
-    await onRun(() => commands.installHelper());
-    setInstalling(false);
-  };
+  const install = () => void installing.start(() => onRun(() => commands.installHelper()));
 
   return (
     <div class="settings-view">
@@ -82,8 +79,8 @@ export default function SettingsView(props: SettingsViewProps) {
             <>
               <RowText class="error-text">{t(snapshot.helperOutdated ? "linux.helper.outdated" : "linux.helper.missing")}</RowText>
               {snapshot.appimage ? (
-                <button type="button" class="button primary small" disabled={installing} onClick={install}>
-                  {installing && <Spinner />}
+                <button type="button" class="button primary small" disabled={installing.running} onClick={install}>
+                  {installing.running && <Spinner />}
                   {t("linux.helper.install")}
                 </button>
               ) : (

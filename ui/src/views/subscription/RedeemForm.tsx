@@ -1,5 +1,7 @@
 // Renewal by code: the code goes as typed; the back end trims and upper-cases it.
 import { useState } from "preact/hooks";
+import type { Outcome } from "../../actions/actionBoard";
+import { usePageAction } from "../../actions/useAction";
 import type { Commands } from "../../bus/commands";
 import { formatDateTime, parseDate } from "../../format/dates";
 import type { Language } from "../../i18n/locale";
@@ -15,29 +17,24 @@ interface RedeemFormProps {
   onRedeemed: () => void;
 }
 
+type Redeemed = Awaited<ReturnType<Commands["redeemCode"]>> | null;
+
+// A redemption outlives the view: coming back finds it running, or shows what it answered meanwhile.
 export function RedeemForm({ t, locale, commands, onRedeemed }: RedeemFormProps) {
   const [code, setCode] = useState("");
-  const [redeeming, setRedeeming] = useState(false);
-  const [result, setResult] = useState<{ ok: boolean; text: string } | null>(null);
-  const ready = !redeeming && code.trim() !== "";
+  const redemption = usePageAction<Redeemed>("redeem");
+  const ready = !redemption.running && code.trim() !== "";
+  const result = redemption.outcome && resultOf(redemption.outcome, t, locale);
 
   const redeem = async (event: Event) => {
     event.preventDefault();
     if (!ready) return;
-    setRedeeming(true);
-    setResult(null);
-    try {
-      const answer = await commands.redeemCode(code);
-      const end = answer?.subscriptionEndsAt;
-      const text = parseDate(end) ? t("renewalCode.appliedUntil", formatDateTime(end, locale, true)) : t("renewalCode.applied");
-      setResult({ ok: true, text });
-      setCode("");
-      onRedeemed();
-    } catch (failure) {
-      setResult({ ok: false, text: t(redemptionFailureKey(failure)) });
-    } finally {
-      setRedeeming(false);
-    }
+    const sent = code;
+    const outcome = await redemption.start(() => commands.redeemCode(sent));
+    if (!outcome?.ok) return;
+    // A code corrected meanwhile is the user's next one.
+    setCode((now) => (now === sent ? "" : now));
+    onRedeemed();
   };
 
   const placeholder = t("renewalCode.placeholder");
@@ -60,7 +57,7 @@ export function RedeemForm({ t, locale, commands, onRedeemed }: RedeemFormProps)
           onInput={(e) => setCode(e.currentTarget.value)}
         />
         <button type="submit" class="button primary" disabled={!ready}>
-          {redeeming && <Spinner />}
+          {redemption.running && <Spinner />}
           {t("renewalCode.action")}
         </button>
       </form>
@@ -71,4 +68,10 @@ export function RedeemForm({ t, locale, commands, onRedeemed }: RedeemFormProps)
       )}
     </section>
   );
+}
+
+function resultOf(outcome: Outcome<Redeemed>, t: Translate, locale: Language): { ok: boolean; text: string } {
+  if (!outcome.ok) return { ok: false, text: t(redemptionFailureKey(outcome.failure)) };
+  const end = outcome.value?.subscriptionEndsAt;
+  return { ok: true, text: parseDate(end) ? t("renewalCode.appliedUntil", formatDateTime(end, locale, true)) : t("renewalCode.applied") };
 }

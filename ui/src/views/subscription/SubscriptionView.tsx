@@ -1,5 +1,6 @@
 // The subscription: plan and end, a re-check with the service, renewal, codes and the invitation.
 import { useState } from "preact/hooks";
+import { usePageAction } from "../../actions/useAction";
 import { formatDateTime } from "../../format/dates";
 import { planName } from "../../format/tiers";
 import { RenewalChooser } from "../../renewal/RenewalChooser";
@@ -14,25 +15,18 @@ import { refreshResultOf, refreshResultText, statusLine, type RefreshResult } fr
 
 export default function SubscriptionView({ snapshot, t, locale, commands, onRefresh }: SubscriptionViewProps) {
   const [chooserOpen, setChooserOpen] = useState(false);
-  const [refreshing, setRefreshing] = useState(false);
-  const [refreshResult, setRefreshResult] = useState<RefreshResult | null>(null);
+  const refreshing = usePageAction<unknown>("refreshSubscription");
   const [contactOpen, setContactOpen] = useState(false);
   const [contactOpened, setContactOpened] = useState(false);
 
   const status = statusLine(snapshot, Date.now());
+  const refreshResult: RefreshResult | null = refreshing.outcome && (refreshing.outcome.ok ? refreshResultOf(refreshing.outcome.value) : "FAILED");
   const resultText = refreshResult && refreshResultText(refreshResult);
 
+  // Left and opened again, the view finds a refresh still running, or shows what it answered meanwhile.
   const refresh = async () => {
-    setRefreshing(true);
-    setRefreshResult(null);
-    try {
-      setRefreshResult(refreshResultOf(await commands.refreshSubscription()));
-      onRefresh();
-    } catch {
-      setRefreshResult("FAILED");
-    } finally {
-      setRefreshing(false);
-    }
+    const outcome = await refreshing.start(() => commands.refreshSubscription());
+    if (outcome?.ok) onRefresh();
   };
 
   const openContact = () => {
@@ -57,8 +51,8 @@ export default function SubscriptionView({ snapshot, t, locale, commands, onRefr
       </div>
 
       <div class="subscription-actions">
-        <button type="button" class="button secondary" disabled={refreshing} onClick={refresh}>
-          {refreshing ? <Spinner /> : <Icon name="refresh" />}
+        <button type="button" class="button secondary" disabled={refreshing.running} onClick={refresh}>
+          {refreshing.running ? <Spinner /> : <Icon name="refresh" />}
           {t("subscription.refresh")}
         </button>
         {resultText && (

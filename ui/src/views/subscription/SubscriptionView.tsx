@@ -1,5 +1,6 @@
 // The subscription: plan and end, a re-check with the service, renewal, codes and the invitation.
 import { useState } from "preact/hooks";
+import { usePageAction } from "../../actions/useAction";
 import { formatDateTime } from "../../format/dates";
 import { planName } from "../../format/tiers";
 import { RenewalChooser } from "../../renewal/RenewalChooser";
@@ -13,7 +14,9 @@ import { RedeemForm } from "./RedeemForm";
 import { refreshResultOf, refreshResultText, statusLine, type RefreshResult } from "./subscriptionModel";
 
 export default function SubscriptionView({ snapshot, t, locale, commands, onRefresh }: SubscriptionViewProps) {
-  const [chooserOpen, setChooserOpen] = useState(false);
+  // A renewal link still being fetched, or one that failed while the view was closed, shows in the chooser.
+  const renewal = usePageAction<void>("renewal");
+  const [chooserOpen, setChooserOpen] = useState(() => renewal.running || renewal.outcome?.ok === false);
   const [refreshing, setRefreshing] = useState(false);
   const [refreshResult, setRefreshResult] = useState<RefreshResult | null>(null);
   const [contactOpen, setContactOpen] = useState(false);

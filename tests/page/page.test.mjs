@@ -1,7 +1,7 @@
 // The built page in headless Chromium against a scripted bridge.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { busLog, launchBrowser, openPage, readFixture, servePage, setAnswer, setState } from "./harness.mjs";
+import { answerHeld, busLog, heldCalls, holdAnswers, launchBrowser, openPage, readFixture, servePage, setAnswer, setState } from "./harness.mjs";
 
 let browser;
 let server;
@@ -225,6 +225,52 @@ describe("connection screen", () => {
     await page.locator(".advice >> text=Could not connect").waitFor();
     await page.context().close();
   });
+});
+
+describe("one press, one command", () => {
+  const prompt = { kind: "REPEATED_FAILURES", locationId: "location-v1:country:de", locationName: "Germany" };
+  const kConnectionCommands = new Set(["connect", "disconnect", "select", "dismiss_prompt"]);
+  const power = (page) => page.locator("button.power");
+  const named = (name) => (page) => page.getByRole("button", { name, exact: true });
+  // The second press is forced: a disabled control must swallow it, not make the test wait for it.
+  const thenPower = (name) => async (page) => {
+    await named(name)(page).click();
+    await power(page).click({ force: true });
+  };
+  const doubleClick = (control) => (page) => control(page).dblclick();
+  // States are read when a row runs: the fixtures load in the file's before().
+  const rows = [
+    { name: "the power button connects once", state: () => fixtures.idle, held: "connect", press: doubleClick(power), control: power, sent: ["connect"] },
+    { name: "the power button disconnects once", state: () => fixtures.connected, held: "disconnect", press: doubleClick(power), control: power, sent: ["disconnect"] },
+    { name: "Try again, then the power button", state: () => failedWith("NO_INTERNET"), held: "connect", press: thenPower("Try again"), control: power, sent: ["connect"] },
+    { name: "Choose Auto, then the power button", state: () => fixtures.failed, held: "select", press: thenPower("Choose Auto"), control: power, sent: ["select", "connect"] },
+    ...["Switch to Auto", "Choose location", "Cancel"].map((label) => ({
+      name: `the prompt's ${label}`,
+      state: () => ({ ...fixtures.idle, prompt }),
+      held: label === "Switch to Auto" ? "select" : "dismiss_prompt",
+      press: doubleClick(named(label)),
+      control: named(label),
+      sent: label === "Switch to Auto" ? ["select", "connect"] : ["dismiss_prompt"],
+    })),
+  ];
+  const connectionCalls = async (page) => (await busLog(page)).filter((c) => kConnectionCommands.has(c.name)).map((c) => c.name);
+
+  for (const row of rows) {
+    it(`${row.name}: held until its answer, the control stays off and a second press sends nothing`, async () => {
+      const page = await open({ state: row.state() });
+      await holdAnswers(page, row.held);
+      await row.press(page);
+      await heldCalls(page, row.held);
+      assert.deepEqual(await connectionCalls(page), [row.held]);
+      assert.equal(await row.control(page).isDisabled(), true);
+      if (row.control === power) assert.equal(await page.locator(".power-ring.spinning").count(), 1);
+      await answerHeld(page, row.held);
+      await page.waitForFunction(([names, n]) => window.__bus.log.filter((c) => names.includes(c.name)).length === n, [[...kConnectionCommands], row.sent.length]);
+      assert.deepEqual(await connectionCalls(page), row.sent);
+      await row.control(page).and(page.locator(":enabled")).waitFor();
+      await page.context().close();
+    });
+  }
 });
 
 describe("dialogs", () => {

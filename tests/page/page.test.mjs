@@ -2,6 +2,7 @@
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
 import { answerHeld, busLog, heldCalls, holdAnswers, launchBrowser, openPage, readFixture, servePage, setAnswer, setState } from "./harness.mjs";
+import { pauseClock } from "./screenTools.mjs";
 
 let browser;
 let server;
@@ -271,6 +272,42 @@ describe("one press, one command", () => {
       await page.context().close();
     });
   }
+});
+
+describe("the command runner's banner", () => {
+  // An imported key that is gone: its advice selects a Zorv location, a run that does not connect.
+  const missing = () => ({ ...failedWith("IMPORTED_CONFIG_MISSING", "gone"), selection: { mode: "imported", id: "imported:gone" } });
+  const banner = (page) => page.locator('[role="alert"] .banner-text');
+
+  /** A page with an older run (the power button's connect) and a newer one (the advice's select), both held. */
+  async function olderConnectNewerSelect() {
+    const page = await open({ state: missing(), clock: true });
+    await pauseClock(page);
+    await holdAnswers(page, "connect");
+    await holdAnswers(page, "select");
+    await page.click("button.power");
+    await heldCalls(page, "connect");
+    await page.getByRole("button", { name: "Choose a Zorv location", exact: true }).click();
+    await heldCalls(page, "select");
+    return page;
+  }
+
+  it("an older run's failure stays out of the banner once a newer run started; the newer one's shows", async () => {
+    const page = await olderConnectNewerSelect();
+    await answerHeld(page, "connect", { reject: "TUNNEL_BUSY" });
+    assert.equal(await banner(page).count(), 0);
+    await answerHeld(page, "select", { reject: "STORE_FAILED" });
+    assert.equal(await banner(page).innerText(), "The configuration could not be saved.");
+    await page.context().close();
+  });
+
+  it("an older run's snapshot is still applied after a newer run answered", async () => {
+    const page = await olderConnectNewerSelect();
+    await answerHeld(page, "select", { state: { ...fixtures.idle, selection: { mode: "auto", id: null } } });
+    await answerHeld(page, "connect", { state: fixtures.connected });
+    assert.equal(await page.locator(".shell.connected").count(), 1);
+    await page.context().close();
+  });
 });
 
 describe("dialogs", () => {

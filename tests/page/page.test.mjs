@@ -310,6 +310,50 @@ describe("the command runner's banner", () => {
   });
 });
 
+describe("views loaded on demand", () => {
+  const kSubscriptionChunk = /\/assets\/SubscriptionView-[\w-]+\.js$/;
+  const viewCard = (page, view) => page.locator(`.page-card[data-view="${view}"]`);
+
+  it("a view whose script fails to load says so; Try again loads it", async () => {
+    const page = await open({ state: fixtures.idle });
+    await page.route(kSubscriptionChunk, (route) => route.abort());
+    await page.click('.nav-button[data-view="subscription"]');
+    const failed = viewCard(page, "subscription").locator('[role="alert"]');
+    await failed.waitFor();
+    assert.match(await failed.innerText(), /^Something went wrong: /);
+    await page.unroute(kSubscriptionChunk);
+    await failed.getByRole("button", { name: "Try again", exact: true }).click();
+    await page.locator(".subscription-view").waitFor();
+    assert.equal(await failed.count(), 0);
+    await page.context().close();
+  });
+
+  it("a load that fails after the view was left is tried again on the next open", async () => {
+    const page = await open({ state: fixtures.idle });
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    let requested;
+    const asked = new Promise((resolve) => (requested = resolve));
+    await page.route(kSubscriptionChunk, async (route) => {
+      requested();
+      await held;
+      await route.abort();
+    });
+    await page.click('.nav-button[data-view="subscription"]');
+    await asked;
+    await page.click('.nav-button[data-view="settings"]');
+    await viewCard(page, "settings").locator("select").waitFor();
+    // Vite's loader announces a failed chunk before the failure reaches the view.
+    await page.evaluate(() => void (window.__chunkFailed = new Promise((resolve) => addEventListener("vite:preloadError", () => resolve(), { once: true }))));
+    release();
+    await page.evaluate(() => window.__chunkFailed);
+    await page.unroute(kSubscriptionChunk);
+    await page.click('.nav-button[data-view="subscription"]');
+    await page.locator(".subscription-view").waitFor();
+    await page.context().close();
+  });
+});
+
 describe("dialogs", () => {
   it("an end date 23 h away warns once; after Later it stays away for that date", async () => {
     const ends = new Date(Date.parse("2030-06-01T12:00:00Z") + 23 * 3_600_000).toISOString();

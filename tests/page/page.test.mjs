@@ -1,7 +1,8 @@
 // The built page in headless Chromium against a scripted bridge.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { busLog, launchBrowser, openPage, readFixture, servePage, setAnswer, setState } from "./harness.mjs";
+import { answerHeld, busLog, heldCalls, holdAnswers, launchBrowser, openPage, readFixture, servePage, setAnswer, setState } from "./harness.mjs";
+import { pauseClock } from "./screenTools.mjs";
 
 let browser;
 let server;
@@ -223,6 +224,132 @@ describe("connection screen", () => {
     assert.equal(await page.locator(".advice").count(), 0);
     await setState(page, failedWith("TUNNEL_DIED", "gone"));
     await page.locator(".advice >> text=Could not connect").waitFor();
+    await page.context().close();
+  });
+});
+
+describe("one press, one command", () => {
+  const prompt = { kind: "REPEATED_FAILURES", locationId: "location-v1:country:de", locationName: "Germany" };
+  const kConnectionCommands = new Set(["connect", "disconnect", "select", "dismiss_prompt"]);
+  const power = (page) => page.locator("button.power");
+  const named = (name) => (page) => page.getByRole("button", { name, exact: true });
+  // The second press is forced: a disabled control must swallow it, not make the test wait for it.
+  const thenPower = (name) => async (page) => {
+    await named(name)(page).click();
+    await power(page).click({ force: true });
+  };
+  const doubleClick = (control) => (page) => control(page).dblclick();
+  // States are read when a row runs: the fixtures load in the file's before().
+  const rows = [
+    { name: "the power button connects once", state: () => fixtures.idle, held: "connect", press: doubleClick(power), control: power, sent: ["connect"] },
+    { name: "the power button disconnects once", state: () => fixtures.connected, held: "disconnect", press: doubleClick(power), control: power, sent: ["disconnect"] },
+    { name: "Try again, then the power button", state: () => failedWith("NO_INTERNET"), held: "connect", press: thenPower("Try again"), control: power, sent: ["connect"] },
+    { name: "Choose Auto, then the power button", state: () => fixtures.failed, held: "select", press: thenPower("Choose Auto"), control: power, sent: ["select", "connect"] },
+    ...["Switch to Auto", "Choose location", "Cancel"].map((label) => ({
+      name: `the prompt's ${label}`,
+      state: () => ({ ...fixtures.idle, prompt }),
+      held: label === "Switch to Auto" ? "select" : "dismiss_prompt",
+      press: doubleClick(named(label)),
+      control: named(label),
+      sent: label === "Switch to Auto" ? ["select", "connect"] : ["dismiss_prompt"],
+    })),
+  ];
+  const connectionCalls = async (page) => (await busLog(page)).filter((c) => kConnectionCommands.has(c.name)).map((c) => c.name);
+
+  for (const row of rows) {
+    it(`${row.name}: held until its answer, the control stays off and a second press sends nothing`, async () => {
+      const page = await open({ state: row.state() });
+      await holdAnswers(page, row.held);
+      await row.press(page);
+      await heldCalls(page, row.held);
+      assert.deepEqual(await connectionCalls(page), [row.held]);
+      assert.equal(await row.control(page).isDisabled(), true);
+      if (row.control === power) assert.equal(await page.locator(".power-ring.spinning").count(), 1);
+      await answerHeld(page, row.held);
+      await page.waitForFunction(([names, n]) => window.__bus.log.filter((c) => names.includes(c.name)).length === n, [[...kConnectionCommands], row.sent.length]);
+      assert.deepEqual(await connectionCalls(page), row.sent);
+      await row.control(page).and(page.locator(":enabled")).waitFor();
+      await page.context().close();
+    });
+  }
+});
+
+describe("the command runner's banner", () => {
+  // An imported key that is gone: its advice selects a Zorv location, a run that does not connect.
+  const missing = () => ({ ...failedWith("IMPORTED_CONFIG_MISSING", "gone"), selection: { mode: "imported", id: "imported:gone" } });
+  const banner = (page) => page.locator('[role="alert"] .banner-text');
+
+  /** A page with an older run (the power button's connect) and a newer one (the advice's select), both held. */
+  async function olderConnectNewerSelect() {
+    const page = await open({ state: missing(), clock: true });
+    await pauseClock(page);
+    await holdAnswers(page, "connect");
+    await holdAnswers(page, "select");
+    await page.click("button.power");
+    await heldCalls(page, "connect");
+    await page.getByRole("button", { name: "Choose a Zorv location", exact: true }).click();
+    await heldCalls(page, "select");
+    return page;
+  }
+
+  it("an older run's failure stays out of the banner once a newer run started; the newer one's shows", async () => {
+    const page = await olderConnectNewerSelect();
+    await answerHeld(page, "connect", { reject: "TUNNEL_BUSY" });
+    assert.equal(await banner(page).count(), 0);
+    await answerHeld(page, "select", { reject: "STORE_FAILED" });
+    assert.equal(await banner(page).innerText(), "The configuration could not be saved.");
+    await page.context().close();
+  });
+
+  it("an older run's snapshot is still applied after a newer run answered", async () => {
+    const page = await olderConnectNewerSelect();
+    await answerHeld(page, "select", { state: { ...fixtures.idle, selection: { mode: "auto", id: null } } });
+    await answerHeld(page, "connect", { state: fixtures.connected });
+    assert.equal(await page.locator(".shell.connected").count(), 1);
+    await page.context().close();
+  });
+});
+
+describe("views loaded on demand", () => {
+  const kSubscriptionChunk = /\/assets\/SubscriptionView-[\w-]+\.js$/;
+  const viewCard = (page, view) => page.locator(`.page-card[data-view="${view}"]`);
+
+  it("a view whose script fails to load says so; Try again loads it", async () => {
+    const page = await open({ state: fixtures.idle });
+    await page.route(kSubscriptionChunk, (route) => route.abort());
+    await page.click('.nav-button[data-view="subscription"]');
+    const failed = viewCard(page, "subscription").locator('[role="alert"]');
+    await failed.waitFor();
+    assert.match(await failed.innerText(), /^Something went wrong: /);
+    await page.unroute(kSubscriptionChunk);
+    await failed.getByRole("button", { name: "Try again", exact: true }).click();
+    await page.locator(".subscription-view").waitFor();
+    assert.equal(await failed.count(), 0);
+    await page.context().close();
+  });
+
+  it("a load that fails after the view was left is tried again on the next open", async () => {
+    const page = await open({ state: fixtures.idle });
+    let release;
+    const held = new Promise((resolve) => (release = resolve));
+    let requested;
+    const asked = new Promise((resolve) => (requested = resolve));
+    await page.route(kSubscriptionChunk, async (route) => {
+      requested();
+      await held;
+      await route.abort();
+    });
+    await page.click('.nav-button[data-view="subscription"]');
+    await asked;
+    await page.click('.nav-button[data-view="settings"]');
+    await viewCard(page, "settings").locator("select").waitFor();
+    // Vite's loader announces a failed chunk before the failure reaches the view.
+    await page.evaluate(() => void (window.__chunkFailed = new Promise((resolve) => addEventListener("vite:preloadError", () => resolve(), { once: true }))));
+    release();
+    await page.evaluate(() => window.__chunkFailed);
+    await page.unroute(kSubscriptionChunk);
+    await page.click('.nav-button[data-view="subscription"]');
+    await page.locator(".subscription-view").waitFor();
     await page.context().close();
   });
 });

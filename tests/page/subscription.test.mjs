@@ -1,7 +1,7 @@
 // The subscription screen in the built page: refresh, renewal, codes, the contact dialog and the invitation.
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { answerHeld, busLog, heldCalls, launchBrowser, openPage, readFixture, servePage } from "./harness.mjs";
+import { answerHeld, busLog, heldCalls, holdAnswers, launchBrowser, openPage, readFixture, servePage } from "./harness.mjs";
 import { allowClipboard, answerByArgument, breakClipboard, callsTo, pauseClock, readClipboard, unnamedControls } from "./screenTools.mjs";
 
 let browser;
@@ -192,6 +192,103 @@ describe("renewal", () => {
       await dialog.getByRole("button", { name: "Email support", exact: true }).click();
       assert.equal(await dialog.locator(".error-text").innerText(), want);
       assert.equal(await page.locator(".sent-note").count(), 0);
+      await page.context().close();
+    });
+  }
+});
+
+describe("a renewal link in flight", () => {
+  const kCheckout = "https://pay.zorv.example/checkout";
+  const openedUrls = async (page) => (await busLog(page)).filter((c) => c.name === "open_url").map((c) => c.args.url);
+  const dialog = (label) => (page) => page.locator(`[role="dialog"][aria-label="${label}"]`);
+  const card = (page) => page.locator(".renewal-card");
+  const renewButton = (page) => page.locator(".subscription-actions .button.primary");
+  const pill = (page) => page.locator(".pill-button");
+  // An ended subscription without an end date: no expiry warning, and the pill opens the chooser.
+  const endedUndated = () => ({ ...idle, accessDenied: true, subscriptionEndsAt: null, imported: [] });
+
+  // Each place shows the chooser, is left by its own cancel label, and can show a chooser again.
+  const places = [
+    {
+      name: "Cancel in the subscription view",
+      open: (options) => openSubscription(options),
+      show: (page) => renewButton(page).click(),
+      chooser: card,
+      cancel: "Cancel",
+      again: (page) => renewButton(page).click(),
+      chooserAgain: card,
+    },
+    {
+      name: "Cancel in the renewal dialog",
+      open: (options) => openPage(browser, server.url, { ...options, state: endedUndated() }),
+      show: (page) => pill(page).click(),
+      chooser: dialog("Renew subscription"),
+      cancel: "Cancel",
+      again: (page) => pill(page).click(),
+      chooserAgain: dialog("Renew subscription"),
+    },
+    {
+      name: "Later on the expiry warning",
+      open: (options) => openPage(browser, server.url, { ...options, state: { ...idle, accessDenied: true, imported: [] } }),
+      show: async () => {},
+      chooser: dialog("Subscription has ended"),
+      cancel: "Later",
+      again: (page) => pill(page).click(),
+      chooserAgain: dialog("Renew subscription"),
+    },
+  ];
+
+  for (const place of places) {
+    it(`${place.name}: the late links open nothing and leave the chooser opened again alone`, async () => {
+      const page = await place.open({ storage: { "zorv.language": "en" }, answers: { renewal_urls: { hold: true } } });
+      await place.show(page);
+      await place.chooser(page).getByRole("button", { name: "Mirror 1", exact: true }).click();
+      await heldCalls(page, "renewal_urls");
+      await place.chooser(page).getByRole("button", { name: place.cancel, exact: true }).click();
+      await place.chooser(page).waitFor({ state: "detached" });
+      await place.again(page);
+      const again = place.chooserAgain(page);
+      await again.waitFor();
+      assert.equal(await again.getByRole("button", { name: "Mirror 2", exact: true }).isEnabled(), true);
+      await answerHeld(page, "renewal_urls", { resolve: [kCheckout] });
+      assert.deepEqual(await openedUrls(page), []);
+      assert.equal(await again.count(), 1);
+      assert.equal(await again.getByRole("button", { name: "Mirror 2", exact: true }).isEnabled(), true);
+      await page.context().close();
+    });
+  }
+
+  // Leaving the view is not a cancel: the links still open, and the view shows the run when back.
+  for (const [name, answer, answeredAway, opened, failure] of [
+    ["answered after coming back", { resolve: [kCheckout] }, false, [kCheckout], null],
+    ["answered while away", { resolve: [kCheckout] }, true, [kCheckout], null],
+    ["failing while away", { reject: "CHECKOUT_TICKET_UNAVAILABLE" }, true, [], "Could not open the payment page. Try the other mirror or Telegram."],
+  ]) {
+    it(`leaving the view with a renewal link ${name}`, async () => {
+      const page = await openSubscription({ answers: { renewal_urls: { hold: true } } });
+      await renewButton(page).click();
+      await card(page).getByRole("button", { name: "Mirror 1", exact: true }).click();
+      await heldCalls(page, "renewal_urls");
+      await page.click('.nav-button[data-view="settings"]');
+      await page.locator('.page-card[data-view="settings"]').waitFor();
+      if (answeredAway) await answerHeld(page, "renewal_urls", answer);
+      await page.click('.nav-button[data-view="subscription"]');
+      await page.locator(".subscription-view").waitFor();
+      if (!answeredAway) {
+        const channels = card(page).locator(".renewal-chooser button.primary");
+        assert.deepEqual(await channels.evaluateAll((buttons) => buttons.map((b) => b.disabled)), [true, true, true]);
+        assert.equal(await card(page).getByRole("button", { name: "Mirror 1", exact: true }).locator(".spinner").count(), 1);
+        await card(page).getByRole("button", { name: "Mirror 2", exact: true }).click({ force: true });
+        assert.equal(await countOf(page, "renewal_urls"), 1);
+        await answerHeld(page, "renewal_urls", answer);
+      }
+      assert.deepEqual(await openedUrls(page), opened);
+      if (failure) {
+        assert.equal(await card(page).locator(".error-text").innerText(), failure);
+        assert.equal(await card(page).getByRole("button", { name: "Mirror 2", exact: true }).isEnabled(), true);
+      } else {
+        await card(page).waitFor({ state: "detached" });
+      }
       await page.context().close();
     });
   }

@@ -65,6 +65,21 @@ describe("ActionBoard", () => {
     expect(board.outcome("k")).toBeNull();
   });
 
+  it("keeps what a run was started for while it goes and after it answered, and only for that run", async () => {
+    const board = new ActionBoard();
+    const answer = held<null>();
+    const started = board.start("k", () => answer.promise, "once", "mirror2");
+    expect(await board.start("k", () => Promise.resolve(null), "once", "telegram")).toBeNull();
+    expect(board.detail("k")).toBe("mirror2");
+    answer.resolve(null);
+    await started;
+    expect(board.detail("k")).toBe("mirror2");
+    await board.start("k", () => Promise.resolve(null));
+    expect(board.detail("k")).toBeNull();
+    board.abandon("k");
+    expect(board.detail("k")).toBeNull();
+  });
+
   it("tells its listeners which key changed", async () => {
     const board = new ActionBoard();
     const seen: string[] = [];

@@ -19,6 +19,7 @@ export type StartMode = "once" | "replace";
 
 interface Entry {
   readonly ticket: RunTicket;
+  readonly detail: string | null;
   running: boolean;
   outcome: Outcome<unknown> | null;
 }
@@ -36,14 +37,20 @@ export class ActionBoard {
     return (this.entries.get(key)?.outcome as Outcome<T> | null | undefined) ?? null;
   }
 
+  /** What the key's run (going or finished) was started for, as given to `start`. */
+  detail(key: string): string | null {
+    return this.entries.get(key)?.detail ?? null;
+  }
+
   /**
    * Runs `work` under `key`. Resolves with its outcome while the run is still current; with null when
    * it was refused (a run of the key is going, mode "once") or dropped before it ended. A failure is an
-   * outcome, never a rejection.
+   * outcome, never a rejection. `detail` says which of the key's choices was pressed (a channel, a row),
+   * for a view opened again to mark it.
    */
-  start<T>(key: string, work: (ticket: RunTicket) => Promise<T>, mode: StartMode = "once"): Promise<Outcome<T> | null> {
+  start<T>(key: string, work: (ticket: RunTicket) => Promise<T>, mode: StartMode = "once", detail: string | null = null): Promise<Outcome<T> | null> {
     if (mode === "once" && this.isRunning(key)) return Promise.resolve(null);
-    const entry: Entry = { ticket: { isCurrent: () => this.entries.get(key) === entry }, running: true, outcome: null };
+    const entry: Entry = { ticket: { isCurrent: () => this.entries.get(key) === entry }, detail, running: true, outcome: null };
     this.entries.set(key, entry);
     this.changed(key);
     const settle = (outcome: Outcome<T>): Outcome<T> | null => {

@@ -9,8 +9,10 @@ export interface Action<T> {
   /** A run is going: the control that starts it stays disabled, and a press is ignored anyway. */
   running: boolean;
   outcome: Outcome<T> | null;
+  /** The `detail` the running or finished run was started with (which channel or row was pressed). */
+  detail: string | null;
   /** Null when refused (already running) or when the answer came after the run was dropped. */
-  start(work: (ticket: RunTicket) => Promise<T>, mode?: StartMode): Promise<Outcome<T> | null>;
+  start(work: (ticket: RunTicket) => Promise<T>, mode?: StartMode, detail?: string): Promise<Outcome<T> | null>;
   /** Cancel: whatever the run answers later changes nothing on the screen. */
   abandon(): void;
   /** Forget a shown outcome; a running key is left alone. */
@@ -36,7 +38,8 @@ function useBoardAction<T>(board: ActionBoard, key: string): Action<T> {
   return {
     running,
     outcome,
-    start: (work, mode) => board.start(key, work, mode),
+    detail: board.detail(key),
+    start: (work, mode, detail) => board.start(key, work, mode, detail),
     abandon: () => board.abandon(key),
     clear: () => board.clear(key),
   };

@@ -1,5 +1,6 @@
 // Three ways to renew: each fetches its links and opens the first that works.
-import { useState } from "preact/hooks";
+import { useLayoutEffect, useRef } from "preact/hooks";
+import { usePageAction } from "../actions/useAction";
 import type { Commands, RenewalChannel } from "../bus/commands";
 import { errorText } from "../format/errorText";
 import type { Language } from "../i18n/locale";
@@ -26,36 +27,50 @@ export interface RenewalChooserProps {
 }
 
 export function RenewalChooser({ t, locale, commands, cancelLabel, layout, onDone }: RenewalChooserProps) {
-  const [busy, setBusy] = useState<RenewalChannel | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  // One renewal at a time for the whole page: a chooser opened again finds the link still being fetched.
+  const renewal = usePageAction<void>("renewal");
+  const { outcome } = renewal;
+  const sawRunning = useRef(false);
+  if (renewal.running) sawRunning.current = true;
 
-  const choose = async (channel: RenewalChannel) => {
-    setBusy(channel);
-    setError(null);
-    try {
-      let urls: string[];
-      try {
-        urls = await commands.renewalUrls(channel, renewalLanguage(locale));
-      } catch (failure) {
-        setError(errorText(t, typeof failure === "string" ? failure : kNoTicket));
-        return;
-      }
-      if (await openFirst(commands, urls)) onDone();
-      else setError(errorText(t, kNoTicket));
-    } finally {
-      setBusy(null);
-    }
+  // An opened page finishes the chooser that showed the run; one that opens later only forgets it.
+  useLayoutEffect(() => {
+    if (!outcome?.ok) return;
+    renewal.clear();
+    if (sawRunning.current) onDone();
+  }, [outcome]);
+
+  const choose = (channel: RenewalChannel) =>
+    void renewal.start(
+      async (ticket) => {
+        let urls: string[];
+        try {
+          urls = await commands.renewalUrls(channel, renewalLanguage(locale));
+        } catch (failure) {
+          throw typeof failure === "string" ? failure : kNoTicket;
+        }
+        if (!(await openFirst(commands, urls, ticket))) throw kNoTicket;
+      },
+      "once",
+      channel,
+    );
+
+  // Cancel stops the run: links that arrive later open nothing.
+  const cancel = () => {
+    renewal.abandon();
+    onDone();
   };
 
+  const error = outcome && !outcome.ok ? errorText(t, outcome.failure) : null;
   return (
     <div class={`renewal-chooser ${layout}`}>
       {kChannels.map(({ channel, labelKey }) => (
-        <button type="button" key={channel} class="button primary" disabled={busy !== null} onClick={() => choose(channel)}>
-          {busy === channel && <Spinner />}
+        <button type="button" key={channel} class="button primary" disabled={renewal.running} onClick={() => choose(channel)}>
+          {renewal.running && renewal.detail === channel && <Spinner />}
           {t(labelKey)}
         </button>
       ))}
-      <button type="button" class="button secondary" onClick={onDone}>
+      <button type="button" class="button secondary" onClick={cancel}>
         {cancelLabel}
       </button>
       {error && <p class="error-text">{error}</p>}

@@ -53,6 +53,8 @@ export function Shell({ commands, win, storage, initialLanguage, initialAppearan
   const [actions] = useState(() => new ActionBoard());
   const status = useRef<ConnectionStatus>("idle");
   const [latestStatus] = useState(() => () => status.current);
+  // The runner's own: each run replaces the last, so only the newest run's failure reaches the banner.
+  const [runs] = useState(() => new ActionBoard());
 
   // An answer equal to the one shown keeps the old object, so an unchanged poll renders nothing.
   const applySnapshot = useCallback((next: StateSnapshot) => {
@@ -66,15 +68,19 @@ export function Shell({ commands, win, storage, initialLanguage, initialAppearan
   const run: Runner = useCallback(
     async (action) => {
       setFailure(null);
-      try {
-        const next = await action();
-        applySnapshot(next);
-        if (next.connection.errorCode === kSubscriptionError) setRenewalOpen(true);
-      } catch (error) {
-        setFailure(error === undefined ? "undefined" : error);
-      }
+      const outcome = await runs.start(
+        "run",
+        async () => {
+          // Answers come in the back end's order, so an older run's snapshot is still the newer state.
+          const next = await action();
+          applySnapshot(next);
+          if (next.connection.errorCode === kSubscriptionError) setRenewalOpen(true);
+        },
+        "replace",
+      );
+      if (outcome && !outcome.ok) setFailure(outcome.failure === undefined ? "undefined" : outcome.failure);
     },
-    [applySnapshot],
+    [runs, applySnapshot],
   );
 
   const takeImport = useCallback((request: ImportRequest) => {

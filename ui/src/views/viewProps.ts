@@ -7,7 +7,10 @@ import type { Appearance } from "../shell/appearance";
 
 export type ViewId = "connection" | "locations" | "apps" | "subscription" | "settings" | "help" | "import";
 
-/** Runs an action of one or more commands; its snapshot replaces the page's, its failure fills the banner. */
+/**
+ * Runs an action of one or more commands; its snapshot replaces the page's, its failure fills the banner
+ * unless a newer run has started since.
+ */
 export type Runner = (action: () => Promise<StateSnapshot>) => Promise<void>;
 
 export interface PageProps {

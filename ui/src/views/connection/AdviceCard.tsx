@@ -1,18 +1,20 @@
 import { Icon } from "../../ui/icons";
 import { errorText } from "../../format/errorText";
 import type { Translate } from "../../i18n/translate";
-import type { Advice, AdviceAction } from "./advice";
+import { startsConnect, type Advice, type AdviceAction } from "./advice";
 
 interface AdviceCardProps {
   advice: Advice;
   offerReport: boolean;
+  /** A connect or disconnect is running: the remedies that connect wait for its answer. */
+  connecting: boolean;
   t: Translate;
   onAction: (action: AdviceAction) => void;
   onDismiss: () => void;
   onReport: () => void;
 }
 
-export function AdviceCard({ advice, offerReport, t, onAction, onDismiss, onReport }: AdviceCardProps) {
+export function AdviceCard({ advice, offerReport, connecting, t, onAction, onDismiss, onReport }: AdviceCardProps) {
   const title = advice.name ? t(`troubleshooting.${advice.name}.title`) : errorText(t, advice.code);
   return (
     <section class="card advice" role="status">
@@ -35,7 +37,13 @@ export function AdviceCard({ advice, offerReport, t, onAction, onDismiss, onRepo
       )}
       <div class="advice-actions">
         {advice.actions.map((action, index) => (
-          <button type="button" key={action} class={index === 0 ? "button primary small" : "button secondary small"} onClick={() => onAction(action)}>
+          <button
+            type="button"
+            key={action}
+            class={index === 0 ? "button primary small" : "button secondary small"}
+            disabled={connecting && startsConnect(action)}
+            onClick={() => onAction(action)}
+          >
             {t(`troubleshooting.action.${action}`)}
           </button>
         ))}

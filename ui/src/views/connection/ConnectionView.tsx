@@ -1,7 +1,8 @@
 // The first view: the power button, the status, what will be connected, and advice after a failure.
 import { useEffect, useState } from "preact/hooks";
+import { usePageAction } from "../../actions/useAction";
 import type { ConnectionViewProps } from "../viewProps";
-import { adviceFor, type AdviceAction } from "./advice";
+import { adviceFor, startsConnect, type AdviceAction } from "./advice";
 import { AdviceCard } from "./AdviceCard";
 import { isBusy, isSubscriptionEnded, pillClass, powerModel, selectorModel, statusTextKey } from "./connectionModel";
 import { kEmptyTally, offersReport, tallyConnectAnswer, tallyFailure } from "./failureTally";
@@ -14,6 +15,8 @@ export default function ConnectionView(props: ConnectionViewProps) {
   const { status, errorCode } = snapshot.connection;
   const [dismissedAdvice, setDismissedAdvice] = useState<string | null>(null);
   const [tally, setTally] = useState(kEmptyTally);
+  // Every press that connects shares one run with the prompt's: a second one waits for the first's answer.
+  const connection = usePageAction<void>("connection");
 
   useEffect(() => {
     setTally((current) => tallyFailure(current, status, errorCode, Date.now()));
@@ -36,15 +39,17 @@ export default function ConnectionView(props: ConnectionViewProps) {
     return answer;
   };
 
-  const press = () => onRun(() => (power.connected ? commands.disconnect() : connect(power.retrySelectedLocation)));
+  const runConnection = (action: Parameters<typeof onRun>[0]) => void connection.start(() => onRun(action));
+  const press = () => runConnection(() => (power.connected ? commands.disconnect() : connect(power.retrySelectedLocation)));
 
   const act = (action: AdviceAction) => {
+    if (startsConnect(action) && connection.running) return;
     if (advice) setDismissedAdvice(advice.key);
     switch (action) {
       case "retry":
-        return onRun(() => connect(retrySelected));
+        return runConnection(() => connect(retrySelected));
       case "selectAuto":
-        return onRun(async () => {
+        return runConnection(async () => {
           await commands.select({ mode: "auto" });
           return connect(false);
         });
@@ -68,7 +73,7 @@ export default function ConnectionView(props: ConnectionViewProps) {
 
   return (
     <div class="connection-view">
-      <PowerButton model={power} busy={isBusy(snapshot)} t={t} onPress={press} />
+      <PowerButton model={power} busy={isBusy(snapshot) || connection.running} t={t} onPress={press} />
       <StatusPill
         text={t(statusTextKey(snapshot, now))}
         tone={pillClass(snapshot, adviceShown)}
@@ -92,6 +97,7 @@ export default function ConnectionView(props: ConnectionViewProps) {
           <AdviceCard
             advice={advice}
             offerReport={offersReport(tally)}
+            connecting={connection.running}
             t={t}
             onAction={act}
             onDismiss={() => setDismissedAdvice(advice.key)}

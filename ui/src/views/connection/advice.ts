@@ -12,6 +12,11 @@ export type AdviceAction =
   | "addConfig"
   | "openSettings";
 
+/** The remedies that connect, and so wait while another connect or disconnect runs. */
+export function startsConnect(action: AdviceAction): boolean {
+  return action === "retry" || action === "selectAuto";
+}
+
 export interface Advice {
   /** The code and message; a card the user closed stays closed while they stay the same. */
   key: string;

@@ -14,7 +14,9 @@ import { RedeemForm } from "./RedeemForm";
 import { refreshResultOf, refreshResultText, statusLine, type RefreshResult } from "./subscriptionModel";
 
 export default function SubscriptionView({ snapshot, t, locale, commands, onRefresh }: SubscriptionViewProps) {
-  const [chooserOpen, setChooserOpen] = useState(false);
+  // A renewal link still being fetched, or one that failed while the view was closed, shows in the chooser.
+  const renewal = usePageAction<void>("renewal");
+  const [chooserOpen, setChooserOpen] = useState(() => renewal.running || renewal.outcome?.ok === false);
   const refreshing = usePageAction<unknown>("refreshSubscription");
   const [contactOpen, setContactOpen] = useState(false);
   const [contactOpened, setContactOpened] = useState(false);

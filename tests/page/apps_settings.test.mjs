@@ -208,6 +208,18 @@ describe("commands that outlive their view", () => {
       await page.context().close();
     });
   }
+  it("an installation's failure reaches the banner though a quicker command ran meanwhile", async () => {
+    const page = await openView("settings", { answers: { install_helper: { hold: true } } });
+    await page.getByRole("button", { name: "Install the system component" }).click();
+    await heldCalls(page, "install_helper");
+    await page.click('.nav-button[data-view="apps"]');
+    await page.getByRole("switch", { name: "Split tunneling" }).click();
+    await page.waitForFunction(() => window.__bus.log.some((c) => c.name === "set_split_enabled"));
+    await answerHeld(page, "install_helper", { reject: "INSTALL_CANCELLED" });
+    await page.locator('[role="alert"]').waitFor();
+    assert.equal(await page.locator('[role="alert"] .banner-text').innerText(), "Installation cancelled.");
+    await page.context().close();
+  });
 });
 
 describe("settings", () => {

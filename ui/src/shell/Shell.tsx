@@ -53,7 +53,7 @@ export function Shell({ commands, win, storage, initialLanguage, initialAppearan
   const [actions] = useState(() => new ActionBoard());
   const status = useRef<ConnectionStatus>("idle");
   const [latestStatus] = useState(() => () => status.current);
-  // The runner's own: each run replaces the last, so only the newest run's failure reaches the banner.
+  // The runner's own: each run replaces the last of its lane, so only the newest run's failure reaches the banner.
   const [runs] = useState(() => new ActionBoard());
 
   // An answer equal to the one shown keeps the old object, so an unchanged poll renders nothing.
@@ -66,10 +66,10 @@ export function Shell({ commands, win, storage, initialLanguage, initialAppearan
   }, [commands, applySnapshot]);
 
   const run: Runner = useCallback(
-    async (action) => {
+    async (action, lane = "run") => {
       setFailure(null);
       const outcome = await runs.start(
-        "run",
+        lane,
         async () => {
           // Answers come in the back end's order, so an older run's snapshot is still the newer state.
           const next = await action();

@@ -9,9 +9,10 @@ export type ViewId = "connection" | "locations" | "apps" | "subscription" | "set
 
 /**
  * Runs an action of one or more commands; its snapshot replaces the page's, its failure fills the banner
- * unless a newer run has started since.
+ * unless a newer run of the same lane has started since. A command that outlives its view (an install
+ * waiting for the password) runs in a lane of its own, so a quick command meanwhile does not hide its failure.
  */
-export type Runner = (action: () => Promise<StateSnapshot>) => Promise<void>;
+export type Runner = (action: () => Promise<StateSnapshot>, lane?: string) => Promise<void>;
 
 export interface PageProps {
   snapshot: StateSnapshot;

@@ -23,7 +23,7 @@ export default function SettingsView(props: SettingsViewProps) {
   const installing = usePageAction<void>("installHelper");
   const helperOk = snapshot.helperAvailable && !snapshot.helperOutdated;
 
-  const install = () => void installing.start(() => onRun(() => commands.installHelper()));
+  const install = () => void installing.start(() => onRun(() => commands.installHelper(), "installHelper"));
 
   return (
     <div class="settings-view">

@@ -40,6 +40,13 @@ const form = (page) => page.locator(".import-view").getAttribute("data-form");
 const calls = async (page, name) => (await busLog(page)).filter((c) => c.name === name).map((c) => c.args);
 const box = (page) => page.locator(".import-view textarea");
 const errorLine = (page) => page.locator('.import-view [role="alert"]').innerText();
+const alertCount = (page) => page.locator('.import-view [role="alert"]').count();
+
+/** Back on the import view's entry form with an empty box, whichever form a row left. */
+async function toEmptyEntry(page) {
+  if ((await form(page)) !== "entry") await page.getByRole("button", { name: "Back" }).click();
+  await box(page).fill("");
+}
 
 describe("list links", () => {
   it("a pasted https link opens the list form without a check; adding it shows the connection", async () => {
@@ -291,6 +298,10 @@ describe("QR codes", () => {
     await page.worker.evaluate(() => self.__hold.held.shift()());
     await page.waitForFunction((n) => window.__qrAnswers > n, answered);
   }
+  /** Releases whatever pictures a row left held, so that the next row starts with none. */
+  async function releaseHeldDecodes(page) {
+    while (await page.worker.evaluate(() => self.__hold.held.length > 0)) await releaseDecode(page);
+  }
 
   const decodeSizes = (page) => page.decodeSizes();
   const kPasted = "vless://11111111-2222-3333-4444-555555555555@pasted.example:443#Pasted";
@@ -366,23 +377,30 @@ describe("QR codes", () => {
     };
   }
 
-  it("a picture's late answer gives way to a paste that came after it, with a code or without", async () => {
+  it("a picture's late answer gives way to a paste that came after it, with a code or without", async (t) => {
     const page = await openHoldingPictures();
     const cases = [
       ["a code", { width: 300, height: 300, text: kScanned }],
       ["no code", { width: 300, height: 300 }],
     ];
-    for (const [index, [name, drawn]] of cases.entries()) {
-      await page.setInputFiles('input[data-input="picture"]', await picture(page, drawn));
-      assert.equal(await heldDecodes(page, 1), true, `${name}: the worker never got the picture`);
-      await page.getByRole("button", { name: "Paste" }).click();
-      await page.locator('[data-form="preview"]').waitFor();
-      await releaseDecode(page);
-      assert.match(await page.locator(".import-view").innerText(), /Server\s+pasted\.example:443/, name);
-      assert.equal(await page.locator('.import-view [role="alert"]').count(), 0, `${name}: an error under the pasted preview`);
-      assert.deepEqual((await calls(page, "parse_import")).map((a) => a.text), Array(index + 1).fill(kPasted), name);
-      await page.getByRole("button", { name: "Back" }).click();
+    for (const [name, drawn] of cases) {
+      await t.test(name, async () => {
+        await toEmptyEntry(page);
+        const checks = (await calls(page, "parse_import")).length;
+        try {
+          await page.setInputFiles('input[data-input="picture"]', await picture(page, drawn));
+          assert.equal(await heldDecodes(page, 1), true, "the worker never got the picture");
+          await page.getByRole("button", { name: "Paste" }).click();
+          await page.locator('[data-form="preview"]').waitFor();
+        } finally {
+          await releaseHeldDecodes(page);
+        }
+        assert.match(await page.locator(".import-view").innerText(), /Server\s+pasted\.example:443/);
+        assert.equal(await alertCount(page), 0, "an error under the pasted preview");
+        assert.deepEqual((await calls(page, "parse_import")).slice(checks).map((a) => a.text), [kPasted]);
+      });
     }
+    await toEmptyEntry(page);
     await page.getByRole("button", { name: "Paste" }).click();
     await page.getByRole("button", { name: "Save and select" }).click();
     await page.locator(".connection-view").waitFor();

@@ -37,8 +37,12 @@ async function openImport(options = {}) {
 }
 
 const form = (page) => page.locator(".import-view").getAttribute("data-form");
+/** The import view's form now, or null when another view shows: never waits. */
+const shownForm = (page) => page.evaluate(() => document.querySelector(".import-view")?.dataset.form ?? null);
 const calls = async (page, name) => (await busLog(page)).filter((c) => c.name === name).map((c) => c.args);
 const box = (page) => page.locator(".import-view textarea");
+/** The box's text now, or null when no entry form shows: never waits. */
+const boxText = (page) => page.evaluate(() => document.querySelector(".import-view textarea")?.value ?? null);
 const errorLine = (page) => page.locator('.import-view [role="alert"]').innerText();
 const alertCount = (page) => page.locator('.import-view [role="alert"]').count();
 
@@ -408,6 +412,58 @@ describe("QR codes", () => {
     await page.context().close();
   });
 
+  it("a change of the box's text takes over from a picture's search: the text stays, the picture's code or error never shows", async (t) => {
+    const page = await openHoldingPictures();
+    const kDropped = "ss://dropped@drop.example:8388";
+    // Text to drag into the box, above the page's own layers.
+    await page.evaluate((text) => {
+      const source = document.createElement("p");
+      source.id = "drag-source";
+      source.textContent = "drag me";
+      source.draggable = true;
+      source.style = "position: fixed; top: 0; left: 300px; z-index: 1000; background: #fff";
+      source.addEventListener("dragstart", (event) => event.dataTransfer.setData("text/plain", text));
+      document.body.append(source);
+    }, kDropped);
+    const changes = [
+      ["typed", () => box(page).pressSequentially("typed"), "typed"],
+      ["pasted by Ctrl+V", async () => {
+        await box(page).focus();
+        await page.keyboard.press("Control+V");
+      }, kPasted],
+      ["dropped", () => page.dragAndDrop("#drag-source", ".import-view textarea"), kDropped],
+    ];
+    const pictures = [
+      ["a code", { width: 300, height: 300, text: kScanned }],
+      ["no code", { width: 300, height: 300 }],
+    ];
+    for (const [change, makeChange, wantText] of changes) {
+      for (const [drawnName, drawn] of pictures) {
+        await t.test(`${change}, a picture with ${drawnName}`, async () => {
+          await toEmptyEntry(page);
+          const checks = (await calls(page, "parse_import")).length;
+          let spinnerAfterChange;
+          try {
+            await page.setInputFiles('input[data-input="picture"]', await picture(page, drawn));
+            assert.equal(await heldDecodes(page, 1), true, "the worker never got the picture");
+            assert.equal(await qrButton(page).getAttribute("aria-busy"), "true");
+            await makeChange();
+            assert.equal(await box(page).inputValue(), wantText);
+            spinnerAfterChange = await qrButton(page).getAttribute("aria-busy");
+          } finally {
+            await releaseHeldDecodes(page);
+          }
+          assert.equal(await boxText(page), wantText, "the picture's answer replaced the text");
+          assert.equal(await shownForm(page), "entry");
+          assert.equal(await alertCount(page), 0, "the picture's answer shows an error");
+          assert.deepEqual((await calls(page, "parse_import")).slice(checks), [], "the picture's code was checked");
+          assert.equal(spinnerAfterChange, null, "the search's spinner outlived the change");
+        });
+      }
+    }
+    await page.context().close();
+  });
+
   it("a picture chosen after a superseded one is searched, and the superseded search's end leaves its spinner", async () => {
     const page = await openHoldingPictures();
     await page.setInputFiles('input[data-input="picture"]', await picture(page, { width: 300, height: 300 }));
@@ -439,17 +495,26 @@ describe("QR codes", () => {
     await page.setInputFiles('input[data-input="picture"]', large);
     await page.locator('.import-sources button[aria-busy="true"]').waitFor();
     assert.equal(await qrButton(page).isDisabled(), true);
-    await box(page).fill("typed while the picture is searched");
-    assert.equal(await box(page).inputValue(), "typed while the picture is searched");
     assert.equal(await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve(true)))), true);
     assert.equal(await page.evaluate(() => new Promise((resolve) => setTimeout(() => resolve(true), 10))), true);
     assert.deepEqual(await calls(page, "parse_import"), [], "nothing was decoded yet");
-    assert.equal(await qrButton(page).getAttribute("aria-busy"), "true");
-
+    // Typing answers at once, and the typed text takes over from the search.
+    const typed = "typed while the picture is searched";
+    await box(page).fill(typed);
+    assert.equal(await box(page).inputValue(), typed);
+    const spinnerAfterTyping = await qrButton(page).getAttribute("aria-busy");
+    const answered = await page.evaluate(() => window.__qrAnswers);
     await unblock();
+    await page.waitForFunction((n) => window.__qrAnswers > n, answered);
+    assert.deepEqual(await decodeSizes(page), [[1600, 1067]]);
+    assert.deepEqual(await calls(page, "parse_import"), [], "the superseded search's code was checked");
+    assert.equal(await box(page).inputValue(), typed);
+    assert.equal(spinnerAfterTyping, null, "the search's spinner outlived the typing");
+
+    // Left alone, the same picture's code is read and checked.
+    await page.setInputFiles('input[data-input="picture"]', large);
     await checkedTexts(page);
     assert.deepEqual(await calls(page, "parse_import"), [{ text: link, fileName: null }]);
-    assert.deepEqual(await decodeSizes(page), [[1600, 1067]]);
     await page.waitForFunction(() => !document.querySelector(".import-sources button[aria-busy]"));
     assert.equal(await qrButton(page).isDisabled(), false);
 

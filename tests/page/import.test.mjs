@@ -7,7 +7,7 @@ import { createRequire } from "node:module";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { after, before, describe, it } from "node:test";
-import { busLog, openPage, readFixture, setAnswer, useBrowser } from "./harness.mjs";
+import { answerHeld, busLog, heldCalls, holdAnswers, openPage, pageTasksDone, readFixture, setAnswer, useBrowser } from "./harness.mjs";
 
 const uiDir = process.env.ZORV_PAGE_UI_DIR ?? fileURLToPath(new URL("../../ui", import.meta.url));
 const qrcode = createRequire(join(uiDir, "package.json"))("qrcode-generator");
@@ -45,10 +45,15 @@ const box = (page) => page.locator(".import-view textarea");
 const boxText = (page) => page.evaluate(() => document.querySelector(".import-view textarea")?.value ?? null);
 const errorLine = (page) => page.locator('.import-view [role="alert"]').innerText();
 const alertCount = (page) => page.locator('.import-view [role="alert"]').count();
+const previewOf = (host) => ({ ...kPreview, suggestedName: host, endpointLabel: `${host}:443`, requiresCredentials: false, insecureTls: false, ignoredParameters: [] });
+/** Calls of `name` the page made that the bridge held, answered ones included. */
+const heldSoFar = (page, name) => page.evaluate((n) => window.__bus.log.filter((c) => c.name === n && c.held).length, name);
 
-/** Back on the import view's entry form with an empty box, whichever form a row left. */
+/** Back on the import view's entry form with an empty box, whichever view or form a row left. */
 async function toEmptyEntry(page) {
-  if ((await form(page)) !== "entry") await page.getByRole("button", { name: "Back" }).click();
+  if ((await shownForm(page)) === null) await page.click('.nav-button[data-view="import"]');
+  await page.locator(".import-view").waitFor();
+  if ((await shownForm(page)) !== "entry") await page.getByRole("button", { name: "Back" }).click();
   await box(page).fill("");
 }
 
@@ -177,6 +182,173 @@ describe("checks and saving", () => {
     await cancelling.getByRole("button", { name: "Cancel" }).click();
     await cancelling.locator('.page-card[data-view="locations"]').waitFor();
     await cancelling.context().close();
+    await page.context().close();
+  });
+});
+
+describe("a save in flight", () => {
+  const kFirst = "vless://11111111-2222-3333-4444-555555555555@first.example:443#First";
+  const kSecond = "trojan://pw@second.example:443";
+  const kList = "https://lists.example/sub?token=1";
+  const kChecked = { parse_import: { byArg: ["text", { [kFirst]: previewOf("first.example"), [kSecond]: previewOf("second.example") }] } };
+
+  /** The view with kFirst on the clipboard; kFirst and kSecond check fine. */
+  async function openWithFirstCopied() {
+    const page = await openImport({ answers: { ...kChecked } });
+    await page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
+    await page.evaluate((text) => navigator.clipboard.writeText(text), kFirst);
+    return page;
+  }
+  const toPreviewOfFirst = async (page) => {
+    await page.getByRole("button", { name: "Paste" }).click();
+    await page.locator('[data-form="preview"]').waitFor();
+  };
+  const toListForm = async (page) => {
+    await box(page).fill(kList);
+    await page.getByRole("button", { name: "Check" }).click();
+    await page.locator('[data-form="list"]').waitFor();
+  };
+  const kSaves = [
+    { name: "Save and select", command: "save_import", open: toPreviewOfFirst },
+    { name: "Add list", command: "add_server_list", open: toListForm },
+  ];
+
+  it("Back and a newer check take the screen from a save in flight, whatever it answers", async (t) => {
+    const page = await openWithFirstCopied();
+    const rows = [
+      { save: kSaves[0], answer: { state: idle }, name: "a save that succeeds" },
+      { save: kSaves[0], answer: { reject: "ALREADY_ADDED" }, name: "a save that fails" },
+      { save: kSaves[1], answer: { state: idle }, name: "a list add that succeeds" },
+      { save: kSaves[1], answer: { reject: "TOO_MANY_LISTS" }, name: "a list add that fails" },
+    ];
+    for (const { save, answer, name } of rows) {
+      await t.test(name, async () => {
+        await toEmptyEntry(page);
+        await holdAnswers(page, save.command);
+        const held = await heldSoFar(page, save.command);
+        try {
+          await save.open(page);
+          await page.getByRole("button", { name: save.name }).click();
+          await heldCalls(page, save.command, held + 1);
+          await page.getByRole("button", { name: "Back" }).click();
+          await box(page).fill(kSecond);
+          await page.getByRole("button", { name: "Check" }).click();
+          await page.locator('[data-form="preview"]').waitFor();
+        } finally {
+          // Answered whatever happened above, so that the next row starts with nothing held.
+          if ((await heldSoFar(page, save.command)) > held) await answerHeld(page, save.command, answer);
+        }
+        assert.equal(await shownForm(page), "preview", "the late answer took the screen");
+        assert.match(await page.locator(".import-view").innerText(), /Server\s+second\.example:443/);
+        assert.equal(await alertCount(page), 0, "the late answer's error shows under the newer preview");
+        assert.equal(await page.getByRole("button", { name: "Save and select" }).isDisabled(), false);
+      });
+    }
+
+    // The newer preview saves as usual.
+    await setAnswer(page, "save_import", { state: idle });
+    await page.getByRole("button", { name: "Save and select" }).click();
+    await page.locator(".connection-view").waitFor();
+    assert.deepEqual((await calls(page, "save_import")).map((a) => a.text), [kFirst, kFirst, kSecond]);
+    await page.context().close();
+  });
+
+  it("one press, one command: two clicks before the page redraws send one save", async (t) => {
+    const page = await openWithFirstCopied();
+    for (const save of kSaves) {
+      await t.test(save.name, async () => {
+        await toEmptyEntry(page);
+        await holdAnswers(page, save.command);
+        const held = await heldSoFar(page, save.command);
+        try {
+          await save.open(page);
+          // Both clicks in one task: the button is not yet redrawn as disabled for the second.
+          await page.evaluate((label) => {
+            const button = [...document.querySelectorAll(".import-view button")].find((b) => b.textContent.trim() === label);
+            button.click();
+            button.click();
+          }, save.name);
+          await heldCalls(page, save.command, held + 1);
+          await pageTasksDone(page);
+          assert.equal(await page.getByRole("button", { name: save.name }).isDisabled(), true, "enabled while the save runs");
+        } finally {
+          for (let answered = held; answered < (await heldSoFar(page, save.command)); answered++) await answerHeld(page, save.command, { state: idle });
+        }
+        await page.locator(".connection-view").waitFor();
+        assert.equal((await calls(page, save.command)).length, 1, "sent more than once");
+      });
+    }
+    await page.context().close();
+  });
+
+  it("a link handed over during a save is checked and stays; a handed link once saved is not checked again", async (t) => {
+    const page = await openWithFirstCopied();
+    await holdAnswers(page, "save_import");
+    const handOver = (text) => page.evaluate((link) => window.__bus.fire("open-link", { text: link, fileName: null }), text);
+    await toPreviewOfFirst(page);
+    await page.getByRole("button", { name: "Save and select" }).click();
+    await heldCalls(page, "save_import", 1);
+    await handOver(kSecond);
+    await page.locator('[data-form="preview"]').getByText("second.example:443").waitFor();
+    await answerHeld(page, "save_import", { state: idle });
+    assert.equal(await shownForm(page), "preview", "the first save's answer left the handed link's preview");
+    assert.match(await page.locator(".import-view").innerText(), /Server\s+second\.example:443/);
+
+    // Saved, whether the user stayed or went, the handed link is done with.
+    const leaving = [
+      ["saved on the screen", async () => {}, ".connection-view"],
+      ["Back before the answer", () => page.getByRole("button", { name: "Back" }).click(), '.import-view[data-form="entry"]'],
+      ["the sidebar before the answer", () => page.click('.nav-button[data-view="locations"]'), '.page-card[data-view="locations"]'],
+    ];
+    for (const [index, [name, leave, shownAfter]] of leaving.entries()) {
+      await t.test(name, async () => {
+        if (index > 0) {
+          await toEmptyEntry(page);
+          await handOver(kSecond);
+          await page.locator('[data-form="preview"]').waitFor();
+        }
+        const held = await heldSoFar(page, "save_import");
+        try {
+          await page.getByRole("button", { name: "Save and select" }).click();
+          await heldCalls(page, "save_import", held + 1);
+          await leave();
+        } finally {
+          if ((await heldSoFar(page, "save_import")) > held) await answerHeld(page, "save_import", { state: idle });
+        }
+        assert.equal(await page.locator(shownAfter).count(), 1, `not shown after the answer: ${shownAfter}`);
+        const checks = (await calls(page, "parse_import")).length;
+        await page.click('.nav-button[data-view="locations"]');
+        await page.click('.nav-button[data-view="import"]');
+        await page.locator(".import-view").waitFor();
+        assert.equal(await shownForm(page), "entry");
+        assert.equal((await calls(page, "parse_import")).length, checks, "the saved link was checked again");
+      });
+    }
+    await page.context().close();
+  });
+
+  it("a picture the page cannot read at all shows that it could not be opened", async () => {
+    const page = await openImport();
+    const thrown = [];
+    page.on("pageerror", (error) => thrown.push(error.message));
+    await page.evaluate(() => {
+      window.Worker = function Worker() {
+        throw new DOMException("refused", "SecurityError");
+      };
+      CanvasRenderingContext2D.prototype.getImageData = () => {
+        throw new RangeError("out of memory");
+      };
+    });
+    const blank = await page.evaluate(() => {
+      const canvas = document.createElement("canvas");
+      canvas.width = canvas.height = 40;
+      return canvas.toDataURL("image/png");
+    });
+    await page.setInputFiles('input[data-input="picture"]', { name: "photo.png", mimeType: "image/png", buffer: Buffer.from(blank.split(",")[1], "base64") });
+    await page.waitForFunction(() => !document.querySelector(".import-sources button[aria-busy]"));
+    await page.locator('.import-view [role="alert"]').waitFor({ timeout: 5000 });
+    assert.equal(await errorLine(page), "The image could not be opened.");
+    assert.deepEqual(thrown, []);
     await page.context().close();
   });
 });
@@ -310,7 +482,6 @@ describe("QR codes", () => {
   const decodeSizes = (page) => page.decodeSizes();
   const kPasted = "vless://11111111-2222-3333-4444-555555555555@pasted.example:443#Pasted";
   const kScanned = "trojan://pw@scanned.example:443";
-  const previewOf = (host) => ({ ...kPreview, suggestedName: host, endpointLabel: `${host}:443`, requiresCredentials: false, insecureTls: false, ignoredParameters: [] });
   /** The view whose worker holds each picture's decoding, with kPasted on the clipboard; kPasted and kScanned check fine. */
   async function openHoldingPictures() {
     const page = await openWithDecodeSizes();

@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from "preact/hooks";
 import type { Outcome } from "../../actions/actionBoard";
 import { useOwnAction } from "../../actions/useAction";
 import type { ImportSource } from "../../bus/commands";
-import type { ImportPreview } from "../../bus/snapshot";
+import type { ImportPreview, ImportRequest, StateSnapshot } from "../../bus/snapshot";
 import { errorText } from "../../format/errorText";
 import type { Translate } from "../../i18n/translate";
 import type { ImportViewProps } from "../viewProps";
@@ -16,6 +16,8 @@ interface CheckedText {
   text: string;
   fileName: string | null;
   source: ImportSource;
+  /** The handed-over request the text came from: once stored, the shell need not offer it again. */
+  request: ImportRequest | null;
 }
 
 /** Kept as a way to word the error, so it follows a change of language. */
@@ -30,19 +32,20 @@ type InputEnd = { preview: ImportPreview; sent: CheckedText } | { list: string; 
 
 const kNoFields: SaveFields = { name: "", username: "", password: "" };
 
-export default function ImportView({ t, commands, pendingRequest, onDone }: ImportViewProps) {
+export default function ImportView({ t, commands, pendingRequest, onDone, onRequestStored }: ImportViewProps) {
   const [text, setText] = useState("");
   const [preview, setPreview] = useState<ImportPreview | null>(null);
   const [listLink, setListLink] = useState<string | null>(null);
   const [fields, setFields] = useState(kNoFields);
   const [error, setError] = useState<ErrorWording | null>(null);
-  const [busy, setBusy] = useState(false);
   const [searching, setSearching] = useState(false);
   // What the preview or the list link was checked from: what a save sends.
   const checked = useRef<CheckedText | null>(null);
   // Each input (a check, Paste, a file, a picture, a handed-over link) replaces the one before it, and
   // Back or any change of the box's own text drops it: what a dropped input brings lands nowhere.
   const input = useOwnAction<InputEnd>();
+  // A save answers for the screen only while its preview or list link still shows.
+  const save = useOwnAction<StateSnapshot>();
 
   const checkText = async (sent: CheckedText): Promise<InputEnd> => {
     if (isListLink(sent.text)) return { list: sent.text.trim(), sent };
@@ -74,6 +77,8 @@ export default function ImportView({ t, commands, pendingRequest, onDone }: Impo
   };
 
   const takeInput = async (isPicture: boolean, bring: () => Promise<Brought>) => {
+    // The screen moves on from a save in flight; the save itself goes on in the back end.
+    save.abandon();
     checked.current = null;
     setPreview(null);
     setListLink(null);
@@ -91,13 +96,13 @@ export default function ImportView({ t, commands, pendingRequest, onDone }: Impo
   useEffect(() => {
     if (!pendingRequest) return;
     const request = pendingRequest;
-    void takeInput(false, async () => ({ text: request.text, fileName: request.fileName, source: request.fileName ? "FILE" : "URI" }));
+    void takeInput(false, async () => ({ text: request.text, fileName: request.fileName, source: request.fileName ? "FILE" : "URI", request }));
   }, [pendingRequest]);
 
   const paste = () =>
     takeInput(false, async () => {
       try {
-        return { text: await commands.clipboardText(), fileName: null, source: "CLIPBOARD" };
+        return { text: await commands.clipboardText(), fileName: null, source: "CLIPBOARD", request: null };
       } catch {
         return { failureKey: "configImport.error.unreadableFile" };
       }
@@ -106,7 +111,7 @@ export default function ImportView({ t, commands, pendingRequest, onDone }: Impo
   const chooseFile = (file: File) =>
     takeInput(false, async () => {
       try {
-        return { text: await file.text(), fileName: file.name, source: "FILE" };
+        return { text: await file.text(), fileName: file.name, source: "FILE", request: null };
       } catch {
         return { failureKey: "configImport.error.unreadableFile" };
       }
@@ -114,12 +119,18 @@ export default function ImportView({ t, commands, pendingRequest, onDone }: Impo
 
   const choosePicture = (picture: File) =>
     takeInput(true, async () => {
-      const result: QrResult = await readQrCode(picture);
-      if ("text" in result) return { text: result.text, fileName: null, source: "QR" };
+      let result: QrResult;
+      try {
+        result = await readQrCode(picture);
+      } catch {
+        // The page's own decoding failed, e.g. a canvas too large for the memory at hand.
+        result = { failure: "unreadable" };
+      }
+      if ("text" in result) return { text: result.text, fileName: null, source: "QR", request: null };
       return { failureKey: result.failure === "noCode" ? "qrScanner.photoNoCode" : "qrScanner.photoUnreadable" };
     });
 
-  const checkBox = () => takeInput(false, async () => ({ text, fileName: null, source: "MANUAL" }));
+  const checkBox = () => takeInput(false, async () => ({ text, fileName: null, source: "MANUAL", request: null }));
 
   // Typing, a paste or a drop into the box is the user's newest input.
   const editText = (next: string) => {
@@ -129,42 +140,56 @@ export default function ImportView({ t, commands, pendingRequest, onDone }: Impo
 
   const back = () => {
     input.abandon();
+    save.abandon();
     checked.current = null;
     setPreview(null);
     setListLink(null);
     setError(null);
   };
 
-  const save = async () => {
-    setBusy(true);
-    setError(null);
-    try {
-      if (listLink !== null) {
-        onDone(await commands.addServerList(listLink));
-      } else if (preview && checked.current) {
-        const source = checked.current;
-        const credentials = preview.requiresCredentials;
-        const snapshot = await commands.saveImport({
-          text: source.text,
-          fileName: source.fileName,
-          name: fields.name,
-          source: source.source,
-          username: credentials ? fields.username : null,
-          password: credentials ? fields.password : null,
-        });
-        checked.current = null;
-        onDone(snapshot);
-      }
-    } catch (failure) {
-      setError(() => (tr: Translate) => errorText(tr, failure));
-    } finally {
-      setBusy(false);
+  /** The command that stores what the screen shows: the list link, or the preview with its fields. */
+  const storing = (): (() => Promise<StateSnapshot>) | null => {
+    if (listLink !== null) {
+      const link = listLink;
+      return () => commands.addServerList(link);
+    }
+    const sent = checked.current;
+    if (!preview || !sent) return null;
+    const credentials = preview.requiresCredentials;
+    const args = {
+      text: sent.text,
+      fileName: sent.fileName,
+      name: fields.name,
+      source: sent.source,
+      username: credentials ? fields.username : null,
+      password: credentials ? fields.password : null,
+    };
+    return () => commands.saveImport(args);
+  };
+
+  const store = async () => {
+    const send = storing();
+    if (!send) return;
+    const request = checked.current?.request ?? null;
+    const outcome = await save.start(async () => {
+      setError(null);
+      const snapshot = await send();
+      // Stored, a handed-over request is done with, also when the screen has moved on meanwhile.
+      if (request) onRequestStored(request);
+      return snapshot;
+    });
+    if (!outcome) return;
+    if (outcome.ok) {
+      checked.current = null;
+      onDone(outcome.value);
+    } else {
+      setError(() => (tr: Translate) => errorText(tr, outcome.failure));
     }
   };
 
   let form;
-  if (listLink !== null) form = <ListLinkForm t={t} busy={busy} onBack={back} onAdd={save} />;
-  else if (preview) form = <PreviewForm t={t} preview={preview} fields={fields} onFields={setFields} busy={busy} onBack={back} onSave={save} />;
+  if (listLink !== null) form = <ListLinkForm t={t} busy={save.running} onBack={back} onAdd={store} />;
+  else if (preview) form = <PreviewForm t={t} preview={preview} fields={fields} onFields={setFields} busy={save.running} onBack={back} onSave={store} />;
   else {
     form = (
       <EntryForm

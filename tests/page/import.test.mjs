@@ -1,16 +1,9 @@
-// The import screen in Chromium: list-link routing, the text box after failures, sign-in, and QR
-// codes read from generated pictures.
+// The import screen in Chromium: list-link routing, the text box after failures, sign-in, and what a
+// save in flight may still change.
 import assert from "node:assert/strict";
-import { once } from "node:events";
-import { createServer } from "node:http";
-import { createRequire } from "node:module";
-import { join } from "node:path";
-import { fileURLToPath } from "node:url";
 import { after, before, describe, it } from "node:test";
-import { busLog, openPage, readFixture, setAnswer, useBrowser } from "./harness.mjs";
-
-const uiDir = process.env.ZORV_PAGE_UI_DIR ?? fileURLToPath(new URL("../../ui", import.meta.url));
-const qrcode = createRequire(join(uiDir, "package.json"))("qrcode-generator");
+import { answerHeld, heldCalls, holdAnswers, openPage, pageTasksDone, readFixture, setAnswer, useBrowser } from "./harness.mjs";
+import { alertCount, box, calls, errorLine, form, heldSoFar, kPreview, openImport as openImportOf, previewOf, shownForm, toEmptyEntry } from "./importTools.mjs";
 
 const shared = useBrowser({ before, after });
 let idle;
@@ -19,27 +12,7 @@ before(async () => {
   idle = await readFixture("idle");
 });
 
-const kPreview = {
-  transport: "OPENVPN",
-  suggestedName: "office",
-  endpointLabel: "vpn.office.example:1194",
-  insecureTls: true,
-  ignoredParameters: ["mux", "xudp"],
-  protocolDisplayName: "OpenVPN",
-  requiresCredentials: true,
-};
-
-async function openImport(options = {}) {
-  const page = await openPage(shared.browser, shared.url, { state: idle, storage: { "zorv.language": "en" }, ...options });
-  await page.click('.nav-button[data-view="import"]');
-  await page.locator(".import-view").waitFor();
-  return page;
-}
-
-const form = (page) => page.locator(".import-view").getAttribute("data-form");
-const calls = async (page, name) => (await busLog(page)).filter((c) => c.name === name).map((c) => c.args);
-const box = (page) => page.locator(".import-view textarea");
-const errorLine = (page) => page.locator('.import-view [role="alert"]').innerText();
+const openImport = (options) => openImportOf(shared, options);
 
 describe("list links", () => {
   it("a pasted https link opens the list form without a check; adding it shows the connection", async () => {
@@ -170,6 +143,173 @@ describe("checks and saving", () => {
   });
 });
 
+describe("a save in flight", () => {
+  const kFirst = "vless://11111111-2222-3333-4444-555555555555@first.example:443#First";
+  const kSecond = "trojan://pw@second.example:443";
+  const kList = "https://lists.example/sub?token=1";
+  const kChecked = { parse_import: { byArg: ["text", { [kFirst]: previewOf("first.example"), [kSecond]: previewOf("second.example") }] } };
+
+  /** The view with kFirst on the clipboard; kFirst and kSecond check fine. */
+  async function openWithFirstCopied() {
+    const page = await openImport({ answers: { ...kChecked } });
+    await page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
+    await page.evaluate((text) => navigator.clipboard.writeText(text), kFirst);
+    return page;
+  }
+  const toPreviewOfFirst = async (page) => {
+    await page.getByRole("button", { name: "Paste" }).click();
+    await page.locator('[data-form="preview"]').waitFor();
+  };
+  const toListForm = async (page) => {
+    await box(page).fill(kList);
+    await page.getByRole("button", { name: "Check" }).click();
+    await page.locator('[data-form="list"]').waitFor();
+  };
+  const kSaves = [
+    { name: "Save and select", command: "save_import", open: toPreviewOfFirst },
+    { name: "Add list", command: "add_server_list", open: toListForm },
+  ];
+
+  it("Back and a newer check take the screen from a save in flight, whatever it answers", async (t) => {
+    const page = await openWithFirstCopied();
+    const rows = [
+      { save: kSaves[0], answer: { state: idle }, name: "a save that succeeds" },
+      { save: kSaves[0], answer: { reject: "ALREADY_ADDED" }, name: "a save that fails" },
+      { save: kSaves[1], answer: { state: idle }, name: "a list add that succeeds" },
+      { save: kSaves[1], answer: { reject: "TOO_MANY_LISTS" }, name: "a list add that fails" },
+    ];
+    for (const { save, answer, name } of rows) {
+      await t.test(name, async () => {
+        await toEmptyEntry(page);
+        await holdAnswers(page, save.command);
+        const held = await heldSoFar(page, save.command);
+        try {
+          await save.open(page);
+          await page.getByRole("button", { name: save.name }).click();
+          await heldCalls(page, save.command, held + 1);
+          await page.getByRole("button", { name: "Back" }).click();
+          await box(page).fill(kSecond);
+          await page.getByRole("button", { name: "Check" }).click();
+          await page.locator('[data-form="preview"]').waitFor();
+        } finally {
+          // Answered whatever happened above, so that the next row starts with nothing held.
+          if ((await heldSoFar(page, save.command)) > held) await answerHeld(page, save.command, answer);
+        }
+        assert.equal(await shownForm(page), "preview", "the late answer took the screen");
+        assert.match(await page.locator(".import-view").innerText(), /Server\s+second\.example:443/);
+        assert.equal(await alertCount(page), 0, "the late answer's error shows under the newer preview");
+        assert.equal(await page.getByRole("button", { name: "Save and select" }).isDisabled(), false);
+      });
+    }
+
+    // The newer preview saves as usual.
+    await setAnswer(page, "save_import", { state: idle });
+    await page.getByRole("button", { name: "Save and select" }).click();
+    await page.locator(".connection-view").waitFor();
+    assert.deepEqual((await calls(page, "save_import")).map((a) => a.text), [kFirst, kFirst, kSecond]);
+    await page.context().close();
+  });
+
+  it("one press, one command: two clicks before the page redraws send one save", async (t) => {
+    const page = await openWithFirstCopied();
+    for (const save of kSaves) {
+      await t.test(save.name, async () => {
+        await toEmptyEntry(page);
+        await holdAnswers(page, save.command);
+        const held = await heldSoFar(page, save.command);
+        try {
+          await save.open(page);
+          // Both clicks in one task: the button is not yet redrawn as disabled for the second.
+          await page.evaluate((label) => {
+            const button = [...document.querySelectorAll(".import-view button")].find((b) => b.textContent.trim() === label);
+            button.click();
+            button.click();
+          }, save.name);
+          await heldCalls(page, save.command, held + 1);
+          await pageTasksDone(page);
+          assert.equal(await page.getByRole("button", { name: save.name }).isDisabled(), true, "enabled while the save runs");
+        } finally {
+          for (let answered = held; answered < (await heldSoFar(page, save.command)); answered++) await answerHeld(page, save.command, { state: idle });
+        }
+        await page.locator(".connection-view").waitFor();
+        assert.equal((await calls(page, save.command)).length, 1, "sent more than once");
+      });
+    }
+    await page.context().close();
+  });
+
+  it("a link handed over during a save is checked and stays; a handed link once saved is not checked again", async (t) => {
+    const page = await openWithFirstCopied();
+    await holdAnswers(page, "save_import");
+    const handOver = (text) => page.evaluate((link) => window.__bus.fire("open-link", { text: link, fileName: null }), text);
+    await toPreviewOfFirst(page);
+    await page.getByRole("button", { name: "Save and select" }).click();
+    await heldCalls(page, "save_import", 1);
+    await handOver(kSecond);
+    await page.locator('[data-form="preview"]').getByText("second.example:443").waitFor();
+    await answerHeld(page, "save_import", { state: idle });
+    assert.equal(await shownForm(page), "preview", "the first save's answer left the handed link's preview");
+    assert.match(await page.locator(".import-view").innerText(), /Server\s+second\.example:443/);
+
+    // Saved, whether the user stayed or went, the handed link is done with.
+    const leaving = [
+      ["saved on the screen", async () => {}, ".connection-view"],
+      ["Back before the answer", () => page.getByRole("button", { name: "Back" }).click(), '.import-view[data-form="entry"]'],
+      ["the sidebar before the answer", () => page.click('.nav-button[data-view="locations"]'), '.page-card[data-view="locations"]'],
+    ];
+    for (const [index, [name, leave, shownAfter]] of leaving.entries()) {
+      await t.test(name, async () => {
+        if (index > 0) {
+          await toEmptyEntry(page);
+          await handOver(kSecond);
+          await page.locator('[data-form="preview"]').waitFor();
+        }
+        const held = await heldSoFar(page, "save_import");
+        try {
+          await page.getByRole("button", { name: "Save and select" }).click();
+          await heldCalls(page, "save_import", held + 1);
+          await leave();
+        } finally {
+          if ((await heldSoFar(page, "save_import")) > held) await answerHeld(page, "save_import", { state: idle });
+        }
+        assert.equal(await page.locator(shownAfter).count(), 1, `not shown after the answer: ${shownAfter}`);
+        const checks = (await calls(page, "parse_import")).length;
+        await page.click('.nav-button[data-view="locations"]');
+        await page.click('.nav-button[data-view="import"]');
+        await page.locator(".import-view").waitFor();
+        assert.equal(await shownForm(page), "entry");
+        assert.equal((await calls(page, "parse_import")).length, checks, "the saved link was checked again");
+      });
+    }
+    await page.context().close();
+  });
+
+  it("a picture the page cannot read at all shows that it could not be opened", async () => {
+    const page = await openImport();
+    const thrown = [];
+    page.on("pageerror", (error) => thrown.push(error.message));
+    await page.evaluate(() => {
+      window.Worker = function Worker() {
+        throw new DOMException("refused", "SecurityError");
+      };
+      CanvasRenderingContext2D.prototype.getImageData = () => {
+        throw new RangeError("out of memory");
+      };
+    });
+    const blank = await page.evaluate(() => {
+      const canvas = document.createElement("canvas");
+      canvas.width = canvas.height = 40;
+      return canvas.toDataURL("image/png");
+    });
+    await page.setInputFiles('input[data-input="picture"]', { name: "photo.png", mimeType: "image/png", buffer: Buffer.from(blank.split(",")[1], "base64") });
+    await page.waitForFunction(() => !document.querySelector(".import-sources button[aria-busy]"));
+    await page.locator('.import-view [role="alert"]').waitFor({ timeout: 5000 });
+    assert.equal(await errorLine(page), "The image could not be opened.");
+    assert.deepEqual(thrown, []);
+    await page.context().close();
+  });
+});
+
 describe("names from third parties", () => {
   it("in Arabic a Latin name in the name box keeps its own direction", async () => {
     const preview = { ...kPreview, suggestedName: "Office server.", requiresCredentials: false };
@@ -181,280 +321,6 @@ describe("names from third parties", () => {
     // Emptied, the box follows the page again (WebKit reads an empty automatic box as left to right).
     await nameBox.fill("");
     assert.equal(await nameBox.evaluate((b) => getComputedStyle(b).direction), "rtl");
-    await page.context().close();
-  });
-});
-
-describe("QR codes", () => {
-  /** A PNG of the given size with the QR code of `text` drawn in its middle (or none), made in the page. */
-  async function picture(page, { width, height, text, inverted = false }) {
-    let modules = null;
-    if (text) {
-      const qr = qrcode(0, "M");
-      qr.addData(text);
-      qr.make();
-      const n = qr.getModuleCount();
-      modules = Array.from({ length: n }, (_, r) => Array.from({ length: n }, (_, c) => qr.isDark(r, c)));
-    }
-    const dataUrl = await page.evaluate(
-      ({ width, height, modules, inverted }) => {
-        const canvas = document.createElement("canvas");
-        canvas.width = width;
-        canvas.height = height;
-        const ctx = canvas.getContext("2d");
-        const [light, dark] = inverted ? ["#000", "#fff"] : ["#fff", "#000"];
-        ctx.fillStyle = light;
-        ctx.fillRect(0, 0, width, height);
-        if (modules) {
-          const cell = Math.floor((Math.min(width, height) * 0.6) / modules.length);
-          const x0 = Math.floor((width - cell * modules.length) / 2);
-          const y0 = Math.floor((height - cell * modules.length) / 2);
-          ctx.fillStyle = dark;
-          modules.forEach((row, r) => row.forEach((on, c) => on && ctx.fillRect(x0 + c * cell, y0 + r * cell, cell, cell)));
-        }
-        return canvas.toDataURL("image/png");
-      },
-      { width, height, modules, inverted },
-    );
-    return { name: "photo.png", mimeType: "image/png", buffer: Buffer.from(dataUrl.split(",")[1], "base64") };
-  }
-
-  const qrButton = (page) => page.getByRole("button", { name: "QR code" });
-  const noCodeShown = (page) => page.waitForFunction(() => /No QR code/.test(document.querySelector('.import-view [role="alert"]')?.textContent ?? ""));
-
-  /**
-   * The import view with the decoding worker started (by a first picture without a code) and the sizes
-   * it decodes pictures at recorded from then on; `worker` runs code in the worker itself. The page
-   * counts the worker's answers once it has dealt with each (`answersDealtWith`), and the worker holds
-   * each picture's decoding while told to (`holdDecodes`, `heldDecodes`, `releaseDecode`).
-   */
-  async function openWithDecodeSizes() {
-    const page = await openImport({ answers: { parse_import: { reject: { error: "MALFORMED", detail: null } } } });
-    await page.evaluate(() => {
-      window.__qrAnswers = 0;
-      const NativeWorker = window.Worker;
-      window.Worker = class extends NativeWorker {
-        constructor(...args) {
-          super(...args);
-          // Heard before the page's own handler; counted in a later task, after the page dealt with it.
-          this.addEventListener("message", () => setTimeout(() => window.__qrAnswers++));
-        }
-      };
-    });
-    const started = page.waitForEvent("worker");
-    await page.setInputFiles('input[data-input="picture"]', await picture(page, { width: 1, height: 1 }));
-    const worker = await started;
-    await noCodeShown(page);
-    await worker.evaluate(() => {
-      self.__decodeSizes = [];
-      const original = OffscreenCanvasRenderingContext2D.prototype.getImageData;
-      OffscreenCanvasRenderingContext2D.prototype.getImageData = function (...args) {
-        self.__decodeSizes.push([args[2], args[3]]);
-        return original.apply(this, args);
-      };
-      const decode = self.createImageBitmap;
-      self.__hold = { holding: false, held: [], listeners: new Set() };
-      self.createImageBitmap = (picture) => {
-        if (!self.__hold.holding) return decode(picture);
-        return new Promise((resume) => {
-          self.__hold.held.push(() => resume(decode(picture)));
-          for (const listener of self.__hold.listeners) listener();
-        });
-      };
-    });
-    page.decodeSizes = () => worker.evaluate(() => self.__decodeSizes);
-    page.worker = worker;
-    return page;
-  }
-
-  const holdDecodes = (page) => page.worker.evaluate(() => (self.__hold.holding = true));
-  /** Whether the worker came to hold `count` pictures within 20 s. */
-  const heldDecodes = (page, count) =>
-    page.worker.evaluate(
-      (n) =>
-        new Promise((resolve) => {
-          const finish = (held) => {
-            clearTimeout(timer);
-            self.__hold.listeners.delete(check);
-            resolve(held);
-          };
-          const check = () => self.__hold.held.length >= n && finish(true);
-          const timer = setTimeout(() => finish(false), 20_000);
-          self.__hold.listeners.add(check);
-          check();
-        }),
-      count,
-    );
-  /** Lets the oldest held picture be decoded and waits until the page has dealt with its answer. */
-  async function releaseDecode(page) {
-    const answered = await page.evaluate(() => window.__qrAnswers);
-    await page.worker.evaluate(() => self.__hold.held.shift()());
-    await page.waitForFunction((n) => window.__qrAnswers > n, answered);
-  }
-
-  const decodeSizes = (page) => page.decodeSizes();
-  const kPasted = "vless://11111111-2222-3333-4444-555555555555@pasted.example:443#Pasted";
-  const kScanned = "trojan://pw@scanned.example:443";
-  const previewOf = (host) => ({ ...kPreview, suggestedName: host, endpointLabel: `${host}:443`, requiresCredentials: false, insecureTls: false, ignoredParameters: [] });
-  /** The view whose worker holds each picture's decoding, with kPasted on the clipboard; kPasted and kScanned check fine. */
-  async function openHoldingPictures() {
-    const page = await openWithDecodeSizes();
-    await page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
-    await page.evaluate((text) => navigator.clipboard.writeText(text), kPasted);
-    await setAnswer(page, "parse_import", { byArg: ["text", { [kPasted]: previewOf("pasted.example"), [kScanned]: previewOf("scanned.example") }] });
-    await holdDecodes(page);
-    return page;
-  }
-  const checkedTexts = (page) => page.waitForFunction(() => window.__bus.log.some((c) => c.name === "parse_import"));
-
-  it("a code in a 4000 × 3000 photo is read from a 1600 × 1200 copy and checked as QR", async () => {
-    const page = await openWithDecodeSizes();
-    const link = "vless://11111111-2222-3333-4444-555555555555@qr.example:443?security=tls#QR";
-    await page.setInputFiles('input[data-input="picture"]', await picture(page, { width: 4000, height: 3000, text: link }));
-    await checkedTexts(page);
-    await page.waitForFunction(() => /damaged/.test(document.querySelector('.import-view [role="alert"]')?.textContent ?? ""));
-    assert.deepEqual(await decodeSizes(page), [[1600, 1200]]);
-    assert.deepEqual(await calls(page, "parse_import"), [{ text: link, fileName: null }]);
-    assert.equal(await box(page).inputValue(), link, "a scanned text stays for editing after a failure");
-    await page.context().close();
-  });
-
-  it("a light-on-dark code is read too; a 10 × 10 picture is read at its own size; a broken file is unreadable", async () => {
-    const page = await openWithDecodeSizes();
-    await page.setInputFiles('input[data-input="picture"]', await picture(page, { width: 300, height: 300, text: "trojan://pw@t.example:443", inverted: true }));
-    await checkedTexts(page);
-    assert.deepEqual(await calls(page, "parse_import"), [{ text: "trojan://pw@t.example:443", fileName: null }]);
-
-    await page.setInputFiles('input[data-input="picture"]', await picture(page, { width: 10, height: 10 }));
-    await noCodeShown(page);
-    assert.deepEqual((await decodeSizes(page)).at(-1), [10, 10]);
-
-    await page.setInputFiles('input[data-input="picture"]', { name: "photo.png", mimeType: "image/png", buffer: Buffer.from("not a picture") });
-    await page.waitForFunction(() => /could not be opened/.test(document.querySelector('.import-view [role="alert"]')?.textContent ?? ""));
-    assert.equal(await errorLine(page), "The image could not be opened.");
-    await page.context().close();
-  });
-
-  /**
-   * Blocks the worker's thread inside a request that a server of the test answers only when the
-   * returned call says so: nothing sent to the worker can end before the test has used the page. The
-   * server goes with the test, whether it passed or not.
-   */
-  async function blockWorker(page, t) {
-    const held = [];
-    const holder = createServer((_request, response) => held.push(response));
-    t.after(() => {
-      for (const response of held) response.end();
-      holder.closeAllConnections();
-      return new Promise((resolve) => holder.close(resolve));
-    });
-    await new Promise((resolve) => holder.listen(0, "127.0.0.1", resolve));
-    const requested = once(holder, "request").then(() => "held");
-    const blocking = page.worker.evaluate((url) => {
-      const request = new XMLHttpRequest();
-      request.open("GET", url, false);
-      try {
-        request.send();
-      } catch {
-        // Answered without CORS headers: only the wait mattered.
-      }
-    }, `http://127.0.0.1:${holder.address().port}/hold`);
-    assert.equal(await Promise.race([requested, blocking.then(() => "ended")]), "held", "the worker's request ended unheld");
-    return async () => {
-      held[0].end();
-      await blocking;
-    };
-  }
-
-  it("a picture's late answer gives way to a paste that came after it, with a code or without", async () => {
-    const page = await openHoldingPictures();
-    const cases = [
-      ["a code", { width: 300, height: 300, text: kScanned }],
-      ["no code", { width: 300, height: 300 }],
-    ];
-    for (const [index, [name, drawn]] of cases.entries()) {
-      await page.setInputFiles('input[data-input="picture"]', await picture(page, drawn));
-      assert.equal(await heldDecodes(page, 1), true, `${name}: the worker never got the picture`);
-      await page.getByRole("button", { name: "Paste" }).click();
-      await page.locator('[data-form="preview"]').waitFor();
-      await releaseDecode(page);
-      assert.match(await page.locator(".import-view").innerText(), /Server\s+pasted\.example:443/, name);
-      assert.equal(await page.locator('.import-view [role="alert"]').count(), 0, `${name}: an error under the pasted preview`);
-      assert.deepEqual((await calls(page, "parse_import")).map((a) => a.text), Array(index + 1).fill(kPasted), name);
-      await page.getByRole("button", { name: "Back" }).click();
-    }
-    await page.getByRole("button", { name: "Paste" }).click();
-    await page.getByRole("button", { name: "Save and select" }).click();
-    await page.locator(".connection-view").waitFor();
-    assert.deepEqual((await calls(page, "save_import")).map((a) => [a.text, a.source]), [[kPasted, "CLIPBOARD"]]);
-    await page.context().close();
-  });
-
-  it("a picture chosen after a superseded one is searched, and the superseded search's end leaves its spinner", async () => {
-    const page = await openHoldingPictures();
-    await page.setInputFiles('input[data-input="picture"]', await picture(page, { width: 300, height: 300 }));
-    assert.equal(await heldDecodes(page, 1), true, "the worker never got the first picture");
-    await page.getByRole("button", { name: "Paste" }).click();
-    await page.getByRole("button", { name: "Back" }).click();
-    assert.equal(await qrButton(page).getAttribute("aria-busy"), null, "the superseded picture's spinner still shows");
-    assert.equal(await qrButton(page).isDisabled(), false);
-
-    await page.setInputFiles('input[data-input="picture"]', await picture(page, { width: 300, height: 300, text: kScanned }));
-    assert.equal(await heldDecodes(page, 2), true, "the worker never got the second picture");
-    assert.equal(await qrButton(page).getAttribute("aria-busy"), "true");
-    await releaseDecode(page);
-    assert.equal(await qrButton(page).getAttribute("aria-busy"), "true", "the first search's end took the second one's spinner");
-    assert.equal(await page.locator('.import-view [role="alert"]').count(), 0, "the first picture's missing code was reported");
-    await releaseDecode(page);
-    await page.locator('[data-form="preview"]').waitFor();
-    assert.match(await page.locator(".import-view").innerText(), /Server\s+scanned\.example:443/);
-    assert.deepEqual((await calls(page, "parse_import")).map((a) => a.text), [kPasted, kScanned]);
-    await page.context().close();
-  });
-
-  it("a large picture is searched off the page's thread: the button shows busy, the page answers, and the code is read", async (t) => {
-    const page = await openWithDecodeSizes();
-    const link = "vless://11111111-2222-3333-4444-555555555555@large.example:443?security=tls#Large";
-    const large = await picture(page, { width: 6000, height: 4000, text: link });
-    const unblock = await blockWorker(page, t);
-
-    await page.setInputFiles('input[data-input="picture"]', large);
-    await page.locator('.import-sources button[aria-busy="true"]').waitFor();
-    assert.equal(await qrButton(page).isDisabled(), true);
-    await box(page).fill("typed while the picture is searched");
-    assert.equal(await box(page).inputValue(), "typed while the picture is searched");
-    assert.equal(await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve(true)))), true);
-    assert.equal(await page.evaluate(() => new Promise((resolve) => setTimeout(() => resolve(true), 10))), true);
-    assert.deepEqual(await calls(page, "parse_import"), [], "nothing was decoded yet");
-    assert.equal(await qrButton(page).getAttribute("aria-busy"), "true");
-
-    await unblock();
-    await checkedTexts(page);
-    assert.deepEqual(await calls(page, "parse_import"), [{ text: link, fileName: null }]);
-    assert.deepEqual(await decodeSizes(page), [[1600, 1067]]);
-    await page.waitForFunction(() => !document.querySelector(".import-sources button[aria-busy]"));
-    assert.equal(await qrButton(page).isDisabled(), false);
-
-    // A large picture without a code.
-    await page.setInputFiles('input[data-input="picture"]', await picture(page, { width: 6000, height: 4000 }));
-    await noCodeShown(page);
-    assert.equal(await errorLine(page), "No QR code was found in the image.");
-    assert.equal(await qrButton(page).isDisabled(), false);
-    await page.context().close();
-  });
-
-  it("where no worker can be started the page reads the code itself", async () => {
-    const page = await openImport({ answers: { parse_import: { reject: { error: "MALFORMED", detail: null } } } });
-    await page.evaluate(() => {
-      window.Worker = function Worker() {
-        throw new DOMException("refused", "SecurityError");
-      };
-    });
-    await page.setInputFiles('input[data-input="picture"]', await picture(page, { width: 300, height: 300, text: "trojan://pw@page.example:443" }));
-    await checkedTexts(page);
-    assert.deepEqual(await calls(page, "parse_import"), [{ text: "trojan://pw@page.example:443", fileName: null }]);
-    await page.setInputFiles('input[data-input="picture"]', await picture(page, { width: 40, height: 40 }));
-    await noCodeShown(page);
     await page.context().close();
   });
 });

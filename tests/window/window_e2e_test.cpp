@@ -122,35 +122,6 @@ TEST_F(WindowTest, TheProgramsOwnPageShowsTheStateInTheLocalesLanguage) {
   EXPECT_GT(colour_count(shot, dirs_.work_dir), 50) << "the screen looks blank: " << shot;
 }
 
-// The QR code of "trojan://pw@window.example:443", a character for each module, a line for each row.
-constexpr std::string_view kWindowQrRows = R"(
-#######.#####.#.#.#######
-#.....#..#.#.#..#.#.....#
-#.###.#.#...####..#.###.#
-#.###.#.##...#....#.###.#
-#.###.#.##...####.#.###.#
-#.....#..#....#.#.#.....#
-#######.#.#.#.#.#.#######
-.........#.##.#.#........
-####..#.#...#.#.##..###.#
-#..#...###.##...##.#..#..
-.#..#.###..#.....#.#.##..
-..###..##..#.###....###.#
-#.#..##..#.#.##..##.###.#
-...###.#.##..#.##.#.#.#.#
-.#.##.##.#..##...#..#..#.
-#.#.#..........#.#.##...#
-...#..#...##.#.######.#..
-........#.####..#...#.###
-#######..##.#...#.#.#..##
-#.....#..#.##..##...##.##
-#.###.#..###..#.#####..##
-#.###.#.##.#.#..###.#.###
-#.###.#.##.#...#.#..#.##.
-#.....#.#....###...##.#..
-#######.#.#..##...#.#.###
-)";
-
 // Searching a photo for a code takes seconds, which on the page's own thread would leave the window
 // unanswering: the picture is decoded in the page's worker, as far as the policy and this WebKit allow.
 // The page is watched from outside its code: the worker's answers as they arrive, and every read of a
@@ -169,21 +140,8 @@ TEST_F(WindowTest, AChosenPictureIsDecodedInTheWorkerNotOnThePagesThread) {
       "  this.addEventListener('message', (event) => window.__qr.answers.push(event.data.result)); } };"
       "const read = CanvasRenderingContext2D.prototype.getImageData;"
       "CanvasRenderingContext2D.prototype.getImageData = function (...args) {"
-      "  window.__qr.pageReads++; return read.apply(this, args); };"
-      "const rows = " +
-      nlohmann::json(kWindowQrRows).dump() +
-      ".trim().split('\\n'), cell = 8, margin = 4 * cell;"
-      "const canvas = document.createElement('canvas');"
-      "canvas.width = canvas.height = rows.length * cell + 2 * margin;"
-      "const drawing = canvas.getContext('2d');"
-      "drawing.fillStyle = '#fff'; drawing.fillRect(0, 0, canvas.width, canvas.height); drawing.fillStyle = '#000';"
-      "rows.forEach((row, y) => [...row].forEach((module, x) => module === '#' &&"
-      "  drawing.fillRect(margin + x * cell, margin + y * cell, cell, cell)));"
-      "const png = await new Promise((done) => canvas.toBlob(done, 'image/png'));"
-      "const files = new DataTransfer(); files.items.add(new File([png], 'code.png', {type: 'image/png'}));"
-      "const input = document.querySelector('input[data-input=\"picture\"]');"
-      "input.files = files.files; input.dispatchEvent(new Event('change', {bubbles: true}));"
-      "return true;");
+      "  window.__qr.pageReads++; return read.apply(this, args); };" +
+      choose_qr_picture(QrPicture::kWithCode) + "return true;");
   ASSERT_TRUE(chosen.ok) << chosen.value;
 
   EXPECT_TRUE(instance->wait_line("answered parse_import ok", 20s)) << "the code was never read and checked";

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -52,7 +53,52 @@ void stop_group(pid_t pid) {
   ::waitpid(pid, &status, 0);
 }
 
+// The QR code of "trojan://pw@window.example:443", a character for each module, a line for each row.
+constexpr std::string_view kQrRows = R"(
+#######.#####.#.#.#######
+#.....#..#.#.#..#.#.....#
+#.###.#.#...####..#.###.#
+#.###.#.##...#....#.###.#
+#.###.#.##...####.#.###.#
+#.....#..#....#.#.#.....#
+#######.#.#.#.#.#.#######
+.........#.##.#.#........
+####..#.#...#.#.##..###.#
+#..#...###.##...##.#..#..
+.#..#.###..#.....#.#.##..
+..###..##..#.###....###.#
+#.#..##..#.#.##..##.###.#
+...###.#.##..#.##.#.#.#.#
+.#.##.##.#..##...#..#..#.
+#.#.#..........#.#.##...#
+...#..#...##.#.######.#..
+........#.####..#...#.###
+#######..##.#...#.#.#..##
+#.....#..#.##..##...##.##
+#.###.#..###..#.#####..##
+#.###.#.##.#.#..###.#.###
+#.###.#.##.#...#.#..#.##.
+#.....#.#....###...##.#..
+#######.#.#..##...#.#.###
+)";
+
 }  // namespace
+
+std::string choose_qr_picture(QrPicture picture) {
+  const std::string_view rows = picture == QrPicture::kWithCode ? kQrRows : "";
+  return "const rows = " + nlohmann::json(rows).dump() +
+         ".trim().split('\\n').filter(Boolean), cell = 8, margin = 4 * cell;"
+         "const canvas = document.createElement('canvas');"
+         "canvas.width = canvas.height = 25 * cell + 2 * margin;"
+         "const drawing = canvas.getContext('2d');"
+         "drawing.fillStyle = '#fff'; drawing.fillRect(0, 0, canvas.width, canvas.height); drawing.fillStyle = '#000';"
+         "rows.forEach((row, y) => [...row].forEach((module, x) => module === '#' &&"
+         "  drawing.fillRect(margin + x * cell, margin + y * cell, cell, cell)));"
+         "const png = await new Promise((done) => canvas.toBlob(done, 'image/png'));"
+         "const files = new DataTransfer(); files.items.add(new File([png], 'code.png', {type: 'image/png'}));"
+         "const input = document.querySelector('input[data-input=\"picture\"]');"
+         "input.files = files.files; input.dispatchEvent(new Event('change', {bubbles: true}));";
+}
 
 Xvfb::Xvfb() {
   int pipe_fds[2];

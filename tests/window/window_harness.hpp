@@ -57,6 +57,12 @@ struct ProgramRun {
 ProgramRun run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                        const std::filesystem::path& work_dir, std::chrono::milliseconds limit = 30s);
 
+enum class QrPicture { kWithCode, kBlank };
+
+// Statements for DrivenInstance::eval that choose a PNG in the import view's picture input: the QR code
+// of "trojan://pw@window.example:443" on white, or white alone.
+std::string choose_qr_picture(QrPicture picture);
+
 struct EvalResult {
   bool ok = false;
   std::string value;  // the JSON of the returned value, or the error text

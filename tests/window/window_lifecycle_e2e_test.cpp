@@ -1,7 +1,7 @@
 // zorv-vpn's window over its life, for real under Xvfb: closing it ends the process even while a
 // daemon call or a name lookup hangs, a start right after the close opens a window of its own, a
-// close during a connect leaves no unproven tunnel running, and what the page may reach through
-// WebKit itself (the clipboard, the context menu, downloads).
+// close during a connect leaves no unproven tunnel running, what the page may reach through WebKit
+// itself (the clipboard, the context menu, downloads), and a paste that takes over from a picture's search.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -478,6 +478,89 @@ TEST_F(WindowLifecycleTest, CtrlVAndTheMenusPastePutTheClipboardsTextIntoATextBo
     const std::string want = nlohmann::json(way.copied).dump();
     EXPECT_EQ(instance->wait_for_value("document.querySelector('.import-text').value", want, 10s), want);
   }
+}
+
+// Ctrl+V into the box while a chosen picture is searched: the pasted text is the user's newer input,
+// so the picture's answer, a code or none, shows nowhere. The decoding worker's answer reaches the page
+// only once the paste is in the box, and the screen is read after the page has dealt with it.
+TEST_F(WindowLifecycleTest, CtrlVDuringAPictureSearchKeepsThePastedTextAndNoLatePreviewOrErrorShows) {
+  auto instance = launch_on_import_view();
+  const EvalResult holding = instance->eval(
+      "window.__qr = {held: [], waiter: null};"
+      "const NativeWorker = window.Worker;"
+      "window.Worker = class extends NativeWorker {"
+      "  get onmessage() { return super.onmessage; }"
+      "  set onmessage(handler) { super.onmessage = (event) => {"
+      "    window.__qr.held.push(() => new Promise((dealt) => { handler(event); setTimeout(dealt); }));"
+      "    window.__qr.waiter?.(); }; } };"
+      "return true;");
+  ASSERT_TRUE(holding.ok) << holding.value;
+  struct PictureCase {
+    std::string name;
+    QrPicture picture;
+    std::string pasted;
+  };
+  const std::vector<PictureCase> cases = {
+      {"no code", QrPicture::kBlank, "vless://id@keys.example:443#Pasted-over-a-blank-picture"},
+      {"a code", QrPicture::kWithCode, "vless://id@keys.example:443#Pasted-over-a-code"},
+  };
+  // A row that cannot go on says why and leaves the next row to run.
+  for (const PictureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!copy_with_xclip(c.pasted)) {
+      ADD_FAILURE() << "xclip never owned the clipboard";
+      continue;
+    }
+    // From the entry form with an empty box, and nothing left held by an earlier row.
+    const EvalResult emptied = instance->eval(
+        "while (window.__qr.held.length > 0) await window.__qr.held.shift()();"
+        "const view = document.querySelector('.import-view');"
+        "if (view.dataset.form !== 'entry') view.querySelector('.row-buttons .ghost').click();"
+        "await new Promise((shown) => setTimeout(shown));"
+        "const box = document.querySelector('.import-text'); box.value = '';"
+        "box.dispatchEvent(new Event('input', {bubbles: true})); return true;");
+    const EvalResult chosen = instance->eval(choose_qr_picture(c.picture) + "return true;");
+    if (!emptied.ok || !chosen.ok) {
+      ADD_FAILURE() << "no picture chosen: " << emptied.value << " " << chosen.value;
+      continue;
+    }
+    const EvalResult answered = instance->eval(
+        "return await new Promise((held) => { window.__qr.waiter = () => held(window.__qr.held.length);"
+        "  if (window.__qr.held.length > 0) held(window.__qr.held.length); });");
+    if (answered.value != "1") {
+      ADD_FAILURE() << "the worker never answered: " << answered.value;
+      continue;
+    }
+    EXPECT_EQ(instance->eval("return document.querySelectorAll('.import-sources [aria-busy]').length;").value, "1")
+        << "no search shows as running";
+
+    const std::string pasted = nlohmann::json(c.pasted).dump();
+    if (!click(*instance, ".import-text", 1) || !run_x_tool("xdotool key ctrl+v") ||
+        instance->wait_for_value("document.querySelector('.import-text').value", pasted, 10s) != pasted) {
+      ADD_FAILURE() << "Ctrl+V put nothing into the box";
+      continue;
+    }
+    EXPECT_EQ(instance->eval("return document.querySelectorAll('.import-sources [aria-busy]').length;").value, "0")
+        << "the search still shows as running after the paste";
+    // A check the page asked for now would be answered before this get_state: the shell takes the
+    // page's calls in order.
+    const EvalResult screen = instance->eval(
+        "await window.__qr.held.shift()();"
+        "await window.__zorvBridge.invoke('get_state');"
+        "await new Promise((shown) => setTimeout(shown));"
+        "return {form: document.querySelector('.import-view').dataset.form,"
+        "  text: document.querySelector('.import-text')?.value ?? null,"
+        "  error: document.querySelector('.import-view .error-text')?.textContent ?? null,"
+        "  searching: document.querySelectorAll('.import-sources [aria-busy]').length};");
+    EXPECT_EQ(nlohmann::json::parse(screen.value, nullptr, false),
+              (nlohmann::json{{"form", "entry"}, {"text", c.pasted}, {"error", nullptr}, {"searching", 0}}))
+        << screen.value;
+  }
+  const std::vector<std::string> lines = instance->lines_seen();
+  EXPECT_EQ(
+      std::ranges::count_if(lines, [](const std::string& line) { return line.starts_with("answered parse_import"); }),
+      0)
+      << "a picture's code was checked";
 }
 
 // A link's menu would fetch and save what it points at from the view itself, past every check.

@@ -158,6 +158,9 @@ export function Shell({ commands, win, storage, initialLanguage, initialAppearan
     [applySnapshot],
   );
 
+  // A request stored by a save the screen no longer waited for must not be checked again; a newer one stays.
+  const importStored = useCallback((request: ImportRequest) => setPendingImport((pending) => (pending === request ? null : pending)), []);
+
   if (!snapshot || !loaded) {
     return <div class="loading">Zorv VPN…</div>;
   }
@@ -196,6 +199,7 @@ export function Shell({ commands, win, storage, initialLanguage, initialAppearan
               onHelpTaken={() => setPendingHelp(null)}
               pendingImport={pendingImport}
               onImportDone={importDone}
+              onImportStored={importStored}
             />
           </main>
           {snapshot.prompt && (

@@ -29,6 +29,7 @@ interface ViewAreaProps {
   onHelpTaken: () => void;
   pendingImport: ImportRequest | null;
   onImportDone: (snapshot: StateSnapshot | null) => void;
+  onImportStored: (request: ImportRequest) => void;
 }
 
 function viewBody(p: ViewAreaProps) {
@@ -47,7 +48,7 @@ function viewBody(p: ViewAreaProps) {
     case "help":
       return <HelpView {...page} onRefresh={p.onRefresh} pendingRequest={p.pendingHelp} onRequestTaken={p.onHelpTaken} />;
     case "import":
-      return <ImportView {...page} pendingRequest={p.pendingImport} onDone={p.onImportDone} />;
+      return <ImportView {...page} pendingRequest={p.pendingImport} onDone={p.onImportDone} onRequestStored={p.onImportStored} />;
   }
 }
 

@@ -58,4 +58,6 @@ export interface ImportViewProps extends PageProps {
   pendingRequest: ImportRequest | null;
   /** With a snapshot the import was stored (show the connection); without one the user gave up. */
   onDone: (snapshot: StateSnapshot | null) => void;
+  /** The handed-over request was stored, whether or not the screen still waited for it. */
+  onRequestStored: (request: ImportRequest) => void;
 }

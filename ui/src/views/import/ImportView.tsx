@@ -1,8 +1,10 @@
 // The import view: turns pasted text, a file, a QR picture or a handed-over link into a stored
 // configuration (checked first, then saved and selected) or a whole server list.
 import { useEffect, useRef, useState } from "preact/hooks";
+import type { Outcome } from "../../actions/actionBoard";
+import { useOwnAction } from "../../actions/useAction";
 import type { ImportSource } from "../../bus/commands";
-import type { ImportPreview } from "../../bus/snapshot";
+import type { ImportPreview, ImportRequest, StateSnapshot } from "../../bus/snapshot";
 import { errorText } from "../../format/errorText";
 import type { Translate } from "../../i18n/translate";
 import type { ImportViewProps } from "../viewProps";
@@ -14,149 +16,191 @@ interface CheckedText {
   text: string;
   fileName: string | null;
   source: ImportSource;
+  /** The handed-over request the text came from: once stored, the shell need not offer it again. */
+  request: ImportRequest | null;
 }
 
 /** Kept as a way to word the error, so it follows a change of language. */
 type ErrorWording = (t: Translate) => string;
 const byKey = (key: string): ErrorWording => (t) => t(key);
 
+/** What an input brings to check, or the key of the error it met on the way. */
+type Brought = CheckedText | { failureKey: string };
+
+/** How an input ended; null when it was dropped midway. */
+type InputEnd = { preview: ImportPreview; sent: CheckedText } | { list: string; sent: CheckedText } | { failure: ErrorWording; sent: CheckedText | null } | null;
+
 const kNoFields: SaveFields = { name: "", username: "", password: "" };
 
-export default function ImportView({ t, commands, pendingRequest, onDone }: ImportViewProps) {
+export default function ImportView({ t, commands, pendingRequest, onDone, onRequestStored }: ImportViewProps) {
   const [text, setText] = useState("");
   const [preview, setPreview] = useState<ImportPreview | null>(null);
   const [listLink, setListLink] = useState<string | null>(null);
   const [fields, setFields] = useState(kNoFields);
   const [error, setError] = useState<ErrorWording | null>(null);
-  const [busy, setBusy] = useState(false);
-  const [scanning, setScanning] = useState(false);
+  const [searching, setSearching] = useState(false);
+  // What the preview or the list link was checked from: what a save sends.
   const checked = useRef<CheckedText | null>(null);
-  // Every input (a check, Paste, a file, a picture, Back) takes the next number. What an input waits
-  // for (a check's answer, the clipboard, a file, a picture's search) is dropped once a newer one came.
-  const inputNumber = useRef(0);
-  const newInput = () => {
-    setScanning(false);
-    return ++inputNumber.current;
-  };
-  const isNewest = (number: number) => number === inputNumber.current;
+  // Each input (a check, Paste, a file, a picture, a handed-over link) replaces the one before it, and
+  // Back or any change of the box's own text drops it: what a dropped input brings lands nowhere.
+  const input = useOwnAction<InputEnd>();
+  // A save answers for the screen only while its preview or list link still shows.
+  const save = useOwnAction<StateSnapshot>();
 
-  const check = async (input: string, fileName: string | null, source: ImportSource) => {
-    const number = newInput();
-    setError(null);
-    setPreview(null);
-    setListLink(null);
-    if (isListLink(input)) {
-      setListLink(input.trim());
-      checked.current = null;
-      setText("");
+  const checkText = async (sent: CheckedText): Promise<InputEnd> => {
+    if (isListLink(sent.text)) return { list: sent.text.trim(), sent };
+    try {
+      return { preview: await commands.parseImport(sent.text, sent.fileName), sent };
+    } catch (failure) {
+      return { failure: (tr: Translate) => importErrorText(tr, failure), sent };
+    }
+  };
+
+  const show = (outcome: Outcome<InputEnd>) => {
+    if (!outcome.ok) return setError(() => (tr: Translate) => errorText(tr, outcome.failure));
+    const end = outcome.value;
+    if (end === null) return;
+    if ("failure" in end) {
+      setError(() => end.failure);
+      const sent = end.sent;
+      if (sent) setText((current) => textBoxAfterFailure(sent.source, sent.text, current));
       return;
     }
-    try {
-      const answer = await commands.parseImport(input, fileName);
-      if (!isNewest(number)) return;
-      checked.current = { text: input, fileName, source };
-      setPreview(answer);
-      setFields({ name: answer.suggestedName, username: "", password: "" });
-      setText("");
-    } catch (failure) {
-      if (!isNewest(number)) return;
-      setError(() => (tr: Translate) => importErrorText(tr, failure));
-      setText((current) => textBoxAfterFailure(source, input, current));
+    checked.current = end.sent;
+    if ("list" in end) {
+      setListLink(end.list);
+    } else {
+      setPreview(end.preview);
+      setFields({ name: end.preview.suggestedName, username: "", password: "" });
     }
+    setText("");
+  };
+
+  const takeInput = async (isPicture: boolean, bring: () => Promise<Brought>) => {
+    // The screen moves on from a save in flight; the save itself goes on in the back end.
+    save.abandon();
+    checked.current = null;
+    setPreview(null);
+    setListLink(null);
+    setError(null);
+    setSearching(isPicture);
+    const outcome = await input.start(async (ticket) => {
+      const brought = await bring();
+      if (!ticket.isCurrent()) return null;
+      setSearching(false);
+      return "failureKey" in brought ? { failure: byKey(brought.failureKey), sent: null } : checkText(brought);
+    }, "replace");
+    if (outcome) show(outcome);
   };
 
   useEffect(() => {
-    if (pendingRequest) void check(pendingRequest.text, pendingRequest.fileName, pendingRequest.fileName ? "FILE" : "URI");
+    if (!pendingRequest) return;
+    const request = pendingRequest;
+    void takeInput(false, async () => ({ text: request.text, fileName: request.fileName, source: request.fileName ? "FILE" : "URI", request }));
   }, [pendingRequest]);
 
-  const paste = async () => {
-    const number = newInput();
-    let pasted: string;
-    try {
-      pasted = await commands.clipboardText();
-    } catch {
-      if (isNewest(number)) setError(() => byKey("configImport.error.unreadableFile"));
-      return;
-    }
-    if (isNewest(number)) await check(pasted, null, "CLIPBOARD");
-  };
+  const paste = () =>
+    takeInput(false, async () => {
+      try {
+        return { text: await commands.clipboardText(), fileName: null, source: "CLIPBOARD", request: null };
+      } catch {
+        return { failureKey: "configImport.error.unreadableFile" };
+      }
+    });
 
-  const chooseFile = async (file: File) => {
-    const number = newInput();
-    let content: string;
-    try {
-      content = await file.text();
-    } catch {
-      if (isNewest(number)) setError(() => byKey("configImport.error.unreadableFile"));
-      return;
-    }
-    if (isNewest(number)) await check(content, file.name, "FILE");
-  };
+  const chooseFile = (file: File) =>
+    takeInput(false, async () => {
+      try {
+        return { text: await file.text(), fileName: file.name, source: "FILE", request: null };
+      } catch {
+        return { failureKey: "configImport.error.unreadableFile" };
+      }
+    });
 
-  const choosePicture = async (picture: File) => {
-    const number = newInput();
-    setScanning(true);
-    let result: QrResult;
-    try {
-      result = await readQrCode(picture);
-    } finally {
-      // A later input has already ended this search's spinner, and may have started its own.
-      if (isNewest(number)) setScanning(false);
-    }
-    if (!isNewest(number)) return;
-    if ("text" in result) return check(result.text, null, "QR");
-    setError(() => byKey(result.failure === "noCode" ? "qrScanner.photoNoCode" : "qrScanner.photoUnreadable"));
+  const choosePicture = (picture: File) =>
+    takeInput(true, async () => {
+      let result: QrResult;
+      try {
+        result = await readQrCode(picture);
+      } catch {
+        // The page's own decoding failed, e.g. a canvas too large for the memory at hand.
+        result = { failure: "unreadable" };
+      }
+      if ("text" in result) return { text: result.text, fileName: null, source: "QR", request: null };
+      return { failureKey: result.failure === "noCode" ? "qrScanner.photoNoCode" : "qrScanner.photoUnreadable" };
+    });
+
+  const checkBox = () => takeInput(false, async () => ({ text, fileName: null, source: "MANUAL", request: null }));
+
+  // Typing, a paste or a drop into the box is the user's newest input.
+  const editText = (next: string) => {
+    input.abandon();
+    setText(next);
   };
 
   const back = () => {
-    newInput();
+    input.abandon();
+    save.abandon();
     checked.current = null;
     setPreview(null);
     setListLink(null);
     setError(null);
   };
 
-  const save = async () => {
-    setBusy(true);
-    setError(null);
-    try {
-      if (listLink !== null) {
-        onDone(await commands.addServerList(listLink));
-      } else if (preview && checked.current) {
-        const source = checked.current;
-        const credentials = preview.requiresCredentials;
-        const snapshot = await commands.saveImport({
-          text: source.text,
-          fileName: source.fileName,
-          name: fields.name,
-          source: source.source,
-          username: credentials ? fields.username : null,
-          password: credentials ? fields.password : null,
-        });
-        checked.current = null;
-        onDone(snapshot);
-      }
-    } catch (failure) {
-      setError(() => (tr: Translate) => errorText(tr, failure));
-    } finally {
-      setBusy(false);
+  /** The command that stores what the screen shows: the list link, or the preview with its fields. */
+  const storing = (): (() => Promise<StateSnapshot>) | null => {
+    if (listLink !== null) {
+      const link = listLink;
+      return () => commands.addServerList(link);
+    }
+    const sent = checked.current;
+    if (!preview || !sent) return null;
+    const credentials = preview.requiresCredentials;
+    const args = {
+      text: sent.text,
+      fileName: sent.fileName,
+      name: fields.name,
+      source: sent.source,
+      username: credentials ? fields.username : null,
+      password: credentials ? fields.password : null,
+    };
+    return () => commands.saveImport(args);
+  };
+
+  const store = async () => {
+    const send = storing();
+    if (!send) return;
+    const request = checked.current?.request ?? null;
+    const outcome = await save.start(async () => {
+      setError(null);
+      const snapshot = await send();
+      // Stored, a handed-over request is done with, also when the screen has moved on meanwhile.
+      if (request) onRequestStored(request);
+      return snapshot;
+    });
+    if (!outcome) return;
+    if (outcome.ok) {
+      checked.current = null;
+      onDone(outcome.value);
+    } else {
+      setError(() => (tr: Translate) => errorText(tr, outcome.failure));
     }
   };
 
   let form;
-  if (listLink !== null) form = <ListLinkForm t={t} busy={busy} onBack={back} onAdd={save} />;
-  else if (preview) form = <PreviewForm t={t} preview={preview} fields={fields} onFields={setFields} busy={busy} onBack={back} onSave={save} />;
+  if (listLink !== null) form = <ListLinkForm t={t} busy={save.running} onBack={back} onAdd={store} />;
+  else if (preview) form = <PreviewForm t={t} preview={preview} fields={fields} onFields={setFields} busy={save.running} onBack={back} onSave={store} />;
   else {
     form = (
       <EntryForm
         t={t}
         text={text}
-        onText={setText}
+        onText={editText}
         onPaste={paste}
         onFile={chooseFile}
         onPicture={choosePicture}
-        scanning={scanning}
-        onCheck={() => check(text, null, "MANUAL")}
+        scanning={searching && input.running}
+        onCheck={checkBox}
         onCancel={() => onDone(null)}
       />
     );

@@ -132,11 +132,15 @@ function installScriptedBridge({ state, answers, storage, languages }) {
   };
 }
 
+// Pages whose timers and frames the fake clock drives.
+const kClockInstalled = new WeakMap();
+
 /** A page in its own context (own storage) with the scripted bridge; `clock` installs fake timers first. */
 export async function openPage(browser, url, { state, answers, storage, languages, clock = false, colorScheme = "dark", size = { width: 1120, height: 740 } }) {
   const context = await browser.newContext({ viewport: size, colorScheme, reducedMotion: "reduce" });
   const page = await context.newPage();
   if (clock) await page.clock.install({ time: new Date("2030-06-01T12:00:00Z") });
+  kClockInstalled.set(page, clock);
   await page.addInitScript(installScriptedBridge, { state, answers, storage, languages });
   await page.goto(url);
   await page.locator(".shell").waitFor();
@@ -161,17 +165,27 @@ export async function answerHeld(page, name, answer) {
   await pageTasksDone(page);
 }
 
-/** Returns after a few rounds of the page's task queue, which the installed fake clock does not hold back. */
-export const pageTasksDone = (page) =>
-  page.evaluate(
-    () =>
+/**
+ * Returns after the page's effects of what just happened ran: a few rounds of its task queue, which the
+ * installed fake clock does not hold back, after two frames where no fake clock holds frames back (under
+ * one, the test drives effects with `page.clock.runFor`).
+ */
+export async function pageTasksDone(page) {
+  // Without the fake clock, effects run after the next frame: wait for two, as Preact's do.
+  const frames = kClockInstalled.get(page) ? 0 : 2;
+  await page.evaluate(
+    (frameCount) =>
       new Promise((resolve) => {
         const channel = new MessageChannel();
         let rounds = 0;
         channel.port1.onmessage = () => (++rounds < 5 ? channel.port2.postMessage(0) : resolve());
-        channel.port2.postMessage(0);
+        const tasks = () => channel.port2.postMessage(0);
+        const frame = (left) => (left === 0 ? tasks() : requestAnimationFrame(() => setTimeout(() => frame(left - 1))));
+        frame(frameCount);
       }),
+    frames,
   );
+}
 
 /** Controls in view that a screen reader could not name: no label, text, aria-label, title or placeholder. */
 export const unnamedControls = (page) =>

@@ -30,11 +30,13 @@ interface SupportDialogProps {
 
 export function SupportDialog({ t, locale, commands, initialKind, onClose }: SupportDialogProps) {
   const [conversation, setConversation] = useState<SupportConversation | null>(null);
-  const [kind, setKind] = useState<SupportKind>(initialKind);
-  const [text, setText] = useState("");
   // Page-wide, so that a dialog opened again during a send cannot send twice and still learns its end.
   const sending = usePageAction<SentMessage>("supportSend");
   const outcome = sending.outcome;
+  // A message refused while the dialog was closed is in the box from the first frame on.
+  const unsent = outcome && !outcome.ok && outcome.failure instanceof UnsentMessage ? outcome.failure : null;
+  const [kind, setKind] = useState<SupportKind>(unsent?.kind ?? initialKind);
+  const [text, setText] = useState(unsent?.text ?? "");
   const error = outcome && !outcome.ok ? sendFailureText(t, outcome.failure) : null;
   const [sent, setSent] = useState(false);
   const messageArea = useRef<HTMLDivElement>(null);

@@ -134,10 +134,11 @@ TEST(ApiRequest, TransferTimeoutMovesOnOnlyInsideTheFailoverClass) {
     auto reply = bed.run(api->api_request(request(HttpMethod::kPost, c.path, 500ms)));
 
     if (c.moves_on) {
-      ASSERT_TRUE(reply);
+      EXPECT_TRUE(reply) << reply.error().text.value_or("");
       EXPECT_EQ(secondary.request_count(), 1u);
+    } else if (reply) {
+      ADD_FAILURE() << "accepted a reply with status " << reply->status;
     } else {
-      ASSERT_FALSE(reply);
       EXPECT_EQ(reply.error().text, kPrimary + ": timeout");
       EXPECT_EQ(secondary.request_count(), 0u);
     }
@@ -154,7 +155,7 @@ TEST(ApiRequest, StalledTlsHandshakeMovesOnForEveryRequest) {
 
     auto reply = bed.run(api->api_request(request(HttpMethod::kPost, path, 5s)));
 
-    ASSERT_TRUE(reply) << reply.error().text.value_or("");
+    EXPECT_TRUE(reply) << reply.error().text.value_or("");
     EXPECT_EQ(bed.service(kSecondaryHost).request_count(), 1u);
   }
 }
@@ -249,7 +250,10 @@ TEST(ApiRequest, ReplyBodies) {
 
     auto reply = bed.run(api->api_request(request(HttpMethod::kGet, "/client/x")));
 
-    ASSERT_EQ(reply.ok(), c.ok);
+    if (reply.ok() != c.ok) {
+      ADD_FAILURE() << (reply ? "accepted" : "failed");
+      continue;
+    }
     if (c.ok) {
       EXPECT_EQ(reply->body, c.want);
       EXPECT_FALSE(reply->repeats_a_key);
@@ -304,12 +308,12 @@ TEST(ApiRequest, RepliesPastTheLimitFailTheirOrigin) {
 
     auto reply = bed.run(api->api_request(request(c.method, c.path)));
 
-    if (c.moves_on) {
-      ASSERT_TRUE(reply) << reply.error().text.value_or("");
+    if (reply.ok() != c.moves_on) {
+      ADD_FAILURE() << (reply ? "accepted" : "failed: " + reply.error().text.value_or(""));
+    } else if (c.moves_on) {
       EXPECT_EQ(reply->body, nlohmann::json({{"from", 2}}));
       EXPECT_EQ(api->list_api_origins(), (std::vector{kSecondary, kPrimary}));
     } else {
-      ASSERT_FALSE(reply);
       EXPECT_EQ(reply.error().text, kPrimary + ": reply too large");
       EXPECT_EQ(secondary.request_count(), 0u);
       EXPECT_EQ(api->list_api_origins(), (std::vector{kPrimary, kSecondary}));

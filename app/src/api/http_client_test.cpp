@@ -96,7 +96,10 @@ TEST(HttpClient, FailuresWithoutAReplyAreToldApartByWhereTheyStopped) {
     c.arrange(bed);
     auto client = bed.make_http_client(kQuickSettings);
     auto outcome = bed.run(client->send(get("https://api.zorv.test/")));
-    ASSERT_FALSE(outcome);
+    if (outcome) {
+      ADD_FAILURE() << "a reply with status " << outcome->status;
+      continue;
+    }
     EXPECT_EQ(outcome.error().kind, c.want) << outcome.error().detail;
   }
 }
@@ -165,7 +168,10 @@ TEST(HttpClient, BodyLimitStopsTheRead) {
 
     auto outcome = bed.run(client->send(request));
 
-    ASSERT_TRUE(outcome) << outcome.error().detail;
+    if (!outcome) {
+      ADD_FAILURE() << "no reply: " << outcome.error().detail;
+      continue;
+    }
     EXPECT_EQ(outcome->body_too_large, c.too_large);
     EXPECT_GE(outcome->body.size(), c.min_bytes);
     EXPECT_LE(outcome->body.size(), c.max_bytes);
@@ -212,7 +218,10 @@ TEST(HttpClient, HeadOnlyEndsAtTheHead) {
 
     auto outcome = bed.run(client->send(request));
 
-    ASSERT_TRUE(outcome) << outcome.error().detail;
+    if (!outcome) {
+      ADD_FAILURE() << "no reply: " << outcome.error().detail;
+      continue;
+    }
     EXPECT_EQ(outcome->status, c.reply.status);
     EXPECT_TRUE(outcome->body.empty());
     EXPECT_FALSE(outcome->body_error);
@@ -260,7 +269,10 @@ TEST(HttpClient, StatusComesFromTheFirstLineOfTheFinalHead) {
 
     auto outcome = bed.run(client->send(request));
 
-    ASSERT_TRUE(outcome) << outcome.error().detail;
+    if (!outcome) {
+      ADD_FAILURE() << "no reply: " << outcome.error().detail;
+      continue;
+    }
     EXPECT_EQ(outcome->status, c.status);
     EXPECT_EQ(outcome->body, c.body);
     EXPECT_EQ(find_header(outcome->headers, "x-before"), "1");
@@ -402,7 +414,10 @@ TEST(HttpClient, HeadsAsLibcurlJudgesThem) {
 
     auto outcome = bed.run(client->send(request));
 
-    ASSERT_TRUE(outcome) << outcome.error().detail;
+    if (!outcome) {
+      ADD_FAILURE() << "no reply: " << outcome.error().detail;
+      continue;
+    }
     EXPECT_EQ(outcome->status, c.status);
     EXPECT_EQ(outcome->body, c.body);
     for (const auto& [name, value] : c.headers) EXPECT_EQ(find_header(outcome->headers, name), value) << name;
@@ -461,7 +476,10 @@ TEST(HttpClient, OnlyHttpsIsSpoken) {
     for (const std::string& address : addresses) {
       SCOPED_TRACE(std::string(settings.name) + " " + address);
       auto outcome = bed.run(client->send(get(address)));
-      ASSERT_FALSE(outcome);
+      if (outcome) {
+        ADD_FAILURE() << "a reply with status " << outcome->status;
+        continue;
+      }
       EXPECT_EQ(outcome.error().kind, TransferFailureKind::kUnusable);
     }
   }

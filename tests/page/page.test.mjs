@@ -30,15 +30,17 @@ const callNames = async (page) => (await busLog(page)).map((c) => c.name);
 describe("polling and focus", () => {
   it("asks for the launch argument, then polls every 2 s; focus adds refresh_if_stale", async () => {
     const page = await open({ state: fixtures.idle, clock: true });
+    await pauseClock(page);
+    const stoppedAt = await page.evaluate(() => Date.now());
     await page.clock.runFor(6000);
     await page.evaluate(() => window.dispatchEvent(new Event("focus")));
     await page.clock.runFor(10);
     const log = await busLog(page);
     assert.equal(log[0].name, "launch_argument");
-    const polls = log.filter((c) => c.name === "get_state");
-    // The installed clock also flows on its own, so a busy machine may add a poll before runFor starts.
-    assert.ok(polls.length >= 4, `${polls.length} polls`);
-    assert.ok(polls.slice(1).every((c, i) => c.at - polls[i].at === 2000), JSON.stringify(polls.map((c) => c.at)));
+    // The installed clock flows with real time until it stops: the poll due on the way ran once, at
+    // the stop; from there only runFor moved the clock.
+    const polls = log.filter((c) => c.name === "get_state" && c.at >= stoppedAt).map((c) => c.at - stoppedAt);
+    assert.deepEqual(polls, [0, 2000, 4000, 6000]);
     assert.equal(log.at(-1).name, "refresh_if_stale");
     assert.ok(log.every((c) => c.name !== "sync_catalog"));
     await page.context().close();

@@ -134,10 +134,11 @@ TEST(ApiRequest, TransferTimeoutMovesOnOnlyInsideTheFailoverClass) {
     auto reply = bed.run(api->api_request(request(HttpMethod::kPost, c.path, 500ms)));
 
     if (c.moves_on) {
-      ASSERT_TRUE(reply);
+      EXPECT_TRUE(reply) << reply.error().text.value_or("");
       EXPECT_EQ(secondary.request_count(), 1u);
+    } else if (reply) {
+      ADD_FAILURE() << "accepted a reply with status " << reply->status;
     } else {
-      ASSERT_FALSE(reply);
       EXPECT_EQ(reply.error().text, kPrimary + ": timeout");
       EXPECT_EQ(secondary.request_count(), 0u);
     }
@@ -154,7 +155,7 @@ TEST(ApiRequest, StalledTlsHandshakeMovesOnForEveryRequest) {
 
     auto reply = bed.run(api->api_request(request(HttpMethod::kPost, path, 5s)));
 
-    ASSERT_TRUE(reply) << reply.error().text.value_or("");
+    EXPECT_TRUE(reply) << reply.error().text.value_or("");
     EXPECT_EQ(bed.service(kSecondaryHost).request_count(), 1u);
   }
 }
@@ -174,6 +175,73 @@ TEST(ApiRequest, ClosedWithoutReplyMovesOnOnlyInsideTheFailoverClass) {
     EXPECT_EQ(reply.ok(), moves_on);
     if (!moves_on) {
       EXPECT_EQ(reply.error().text, kPrimary + ": request failed");
+    }
+  }
+}
+
+FakeReply raw_reply(std::string head, std::string body = {}) {
+  FakeReply reply;
+  reply.raw_head = std::move(head);
+  reply.body = std::move(body);
+  return reply;
+}
+
+// A broken origin or a middlebox may answer with something libcurl refuses. Once the request was on
+// its way that is the origin's failure to answer, which moves on like a reply cut short before its
+// head; after a whole head it is the reading of that reply that failed, which ends the call with
+// libcurl's description like any body cut short.
+TEST(ApiRequest, RepliesLibcurlRefusesFailTheirOrigin) {
+  const std::string json_body = R"({"from":1})";
+  const std::string length = "Content-Length: " + std::to_string(json_body.size()) + "\r\n\r\n";
+  struct Case {
+    const char* name;
+    FakeReply reply;
+    bool head_was_whole;
+  };
+  const Case cases[] = {
+      {"HTTP/1.2 status line", raw_reply("HTTP/1.2 200 OK\r\n" + length, json_body), false},
+      {"HTTP/0.9 reply without a head", raw_reply(json_body + "\r\n"), false},
+      {"header line past libcurl's limit",
+       raw_reply("HTTP/1.1 200 OK\r\nX-Long: " + std::string(200 * 1024, 'a') + "\r\n" + length, json_body), false},
+      {"header line without a colon", raw_reply("HTTP/1.1 200 OK\r\nno colon\r\n" + length, json_body), false},
+      {"chunk trailer without a colon after a whole body",
+       raw_reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n",
+                 "a\r\n" + json_body + "\r\n0\r\nno colon\r\n\r\n"),
+       true},
+  };
+  struct Call {
+    const char* name;
+    HttpMethod method;
+    std::string path;
+  };
+  const Call calls[] = {{"GET", HttpMethod::kGet, "/client/x"},
+                        {"redeem POST", HttpMethod::kPost, "/subscription/redeem-code"}};
+  for (const Case& c : cases) {
+    for (const Call& call : calls) {
+      SCOPED_TRACE(std::string(c.name) + ", " + call.name);
+      const char* method = call.method == HttpMethod::kGet ? "GET" : "POST";
+      ApiTestBed bed;
+      bed.service(kPrimaryHost).on(method, call.path, c.reply);
+      FakeService& secondary = bed.service(kSecondaryHost);
+      secondary.on(method, call.path, FakeReply::with(200, R"({"from":2})"));
+      auto api = bed.make_api_client();
+
+      auto reply = bed.run(api->api_request(request(call.method, call.path)));
+
+      const bool moves_on = !c.head_was_whole && call.method == HttpMethod::kGet;
+      if (reply.ok() != moves_on) {
+        ADD_FAILURE() << (reply ? "accepted" : "failed: " + reply.error().text.value_or(""));
+      } else if (moves_on) {
+        EXPECT_EQ(reply->body, nlohmann::json({{"from", 2}}));
+        EXPECT_EQ(api->list_api_origins(), (std::vector{kSecondary, kPrimary}));
+      } else if (c.head_was_whole) {
+        const std::string text = reply.error().text.value_or("");
+        EXPECT_FALSE(text.empty() || text.starts_with(kPrimary)) << text << ": not libcurl's description";
+        EXPECT_EQ(secondary.request_count(), 0u);
+      } else {
+        EXPECT_EQ(reply.error().text, kPrimary + ": request failed");
+        EXPECT_EQ(secondary.request_count(), 0u);
+      }
     }
   }
 }
@@ -249,7 +317,10 @@ TEST(ApiRequest, ReplyBodies) {
 
     auto reply = bed.run(api->api_request(request(HttpMethod::kGet, "/client/x")));
 
-    ASSERT_EQ(reply.ok(), c.ok);
+    if (reply.ok() != c.ok) {
+      ADD_FAILURE() << (reply ? "accepted" : "failed");
+      continue;
+    }
     if (c.ok) {
       EXPECT_EQ(reply->body, c.want);
       EXPECT_FALSE(reply->repeats_a_key);
@@ -304,12 +375,12 @@ TEST(ApiRequest, RepliesPastTheLimitFailTheirOrigin) {
 
     auto reply = bed.run(api->api_request(request(c.method, c.path)));
 
-    if (c.moves_on) {
-      ASSERT_TRUE(reply) << reply.error().text.value_or("");
+    if (reply.ok() != c.moves_on) {
+      ADD_FAILURE() << (reply ? "accepted" : "failed: " + reply.error().text.value_or(""));
+    } else if (c.moves_on) {
       EXPECT_EQ(reply->body, nlohmann::json({{"from", 2}}));
       EXPECT_EQ(api->list_api_origins(), (std::vector{kSecondary, kPrimary}));
     } else {
-      ASSERT_FALSE(reply);
       EXPECT_EQ(reply.error().text, kPrimary + ": reply too large");
       EXPECT_EQ(secondary.request_count(), 0u);
       EXPECT_EQ(api->list_api_origins(), (std::vector{kPrimary, kSecondary}));

@@ -139,7 +139,7 @@ Result<std::unique_ptr<CurlTransfer>, TransferFailure> CurlTransfer::prepare(Htt
   set(CURLOPT_HEADERDATA, static_cast<void*>(t.get()));
   set(CURLOPT_WRITEFUNCTION, &CurlTransfer::on_body);
   set(CURLOPT_WRITEDATA, static_cast<void*>(t.get()));
-  set(CURLOPT_PREREQFUNCTION, &CurlTransfer::on_connected);
+  set(CURLOPT_PREREQFUNCTION, &CurlTransfer::on_request_start);
   set(CURLOPT_PREREQDATA, static_cast<void*>(t.get()));
 
   if (!ok) return unusable("the transfer's options were refused");
@@ -167,13 +167,21 @@ std::size_t CurlTransfer::on_body(char* data, std::size_t size, std::size_t coun
   return bytes;
 }
 
-int CurlTransfer::on_connected(void* self, char*, char*, int, int) {
-  static_cast<CurlTransfer*>(self)->connected_ = true;
+// libcurl calls it once the connection is up, right before it sends each request of the
+// transfer: the first and every followed redirect's. Only here does a new head begin.
+int CurlTransfer::on_request_start(void* self, char*, char*, int, int) {
+  auto* t = static_cast<CurlTransfer*>(self);
+  t->connected_ = true;
+  t->awaiting_request_ = false;
+  t->at_head_start_ = true;
+  t->redirects_at_followed_head_.reset();
   return CURL_PREREQFUNC_OK;
 }
 
 bool CurlTransfer::take_header_line(std::string_view line) {
-  if (head_complete_) return true;  // trailers after a chunked body are not headers of the reply
+  // Trailers after a chunked body are not headers of the reply, nor, after a followed redirect,
+  // the status line of the next one.
+  if (head_complete_ || awaiting_request_) return true;
   // Only the first line of a head is its status line, as libcurl reads it too: a header line that
   // merely begins with "HTTP/" is one more header of the head it is in, and must neither change
   // the status nor keep the head from ending.
@@ -196,7 +204,8 @@ bool CurlTransfer::take_header_line(std::string_view line) {
     }
     if (is_followed_redirect()) {
       connected_ = false;  // the next hop connects anew
-      at_head_start_ = true;
+      awaiting_request_ = true;
+      redirects_at_followed_head_ = redirect_count();
       return true;
     }
     head_complete_ = true;
@@ -230,10 +239,22 @@ bool CurlTransfer::is_followed_redirect() const {
   return follows_redirects_ && response_.status / 100 == 3 && names_a_location_;
 }
 
+// libcurl counts a redirect as followed only once the redirect's reply has been read to its end;
+// too many redirects it refuses without counting.
+bool CurlTransfer::failed_reading_a_followed_redirect(CURLcode code) const {
+  return redirects_at_followed_head_ && code != CURLE_TOO_MANY_REDIRECTS &&
+         redirect_count() == *redirects_at_followed_head_;
+}
+
 std::uint16_t CurlTransfer::response_code() const {
   long code = 0;
   if (curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &code) != CURLE_OK || code < 0 || code > UINT16_MAX) return 0;
   return static_cast<std::uint16_t>(code);
+}
+
+long CurlTransfer::redirect_count() const {
+  long count = 0;
+  return curl_easy_getinfo(easy_, CURLINFO_REDIRECT_COUNT, &count) == CURLE_OK ? count : 0;
 }
 
 HttpOutcome CurlTransfer::judge(CURLcode code) {
@@ -242,9 +263,11 @@ HttpOutcome CurlTransfer::judge(CURLcode code) {
     return std::move(response_);
   }
   std::string detail = error_text_[0] != '\0' ? std::string(error_text_) : std::string(curl_easy_strerror(code));
-  if (is_unusable(code)) return unusable(std::move(detail));
-  if (head_complete_) {
-    response_.status = response_code();
+  // After a whole head the reply is there, whatever libcurl then refused (a malformed trailer
+  // included): only the reading of its rest failed. A followed redirect's status stays the one
+  // its head ended with.
+  if (head_complete_ || failed_reading_a_followed_redirect(code)) {
+    if (head_complete_) response_.status = response_code();
     response_.body_error = std::move(detail);
     return std::move(response_);
   }
@@ -254,8 +277,11 @@ HttpOutcome CurlTransfer::judge(CURLcode code) {
     return TransferFailure{connected_ ? TransferFailureKind::kTimeout : TransferFailureKind::kConnectTimeout,
                            std::move(detail)};
   }
-  if (!connected_) return TransferFailure{TransferFailureKind::kNoConnection, std::move(detail)};
-  return TransferFailure{TransferFailureKind::kSendFailed, std::move(detail)};
+  // Once the request is on its way, even the codes libcurl gives its own faults come from the
+  // peer's answer (an HTTP/1.2 or HTTP/0.9 reply, a header line past libcurl's limit).
+  if (connected_) return TransferFailure{TransferFailureKind::kSendFailed, std::move(detail)};
+  if (is_unusable(code)) return unusable(std::move(detail));
+  return TransferFailure{TransferFailureKind::kNoConnection, std::move(detail)};
 }
 
 void CurlTransfer::finish(CURLcode code) {

@@ -37,12 +37,16 @@ class CurlTransfer {
 
   static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* self);
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* self);
-  static int on_connected(void* self, char*, char*, int, int);
+  static int on_request_start(void* self, char*, char*, int, int);
 
   bool take_header_line(std::string_view line);
   bool is_followed_redirect() const;
+  // A followed redirect's head was whole and libcurl failed before its next hop started, while
+  // still reading that redirect rather than following it.
+  bool failed_reading_a_followed_redirect(CURLcode code) const;
   // What libcurl read from the latest status line; 0 before any.
   std::uint16_t response_code() const;
+  long redirect_count() const;
   HttpOutcome judge(CURLcode code);
 
   HttpRequest request_;
@@ -54,8 +58,14 @@ class CurlTransfer {
   bool follows_redirects_ = false;
 
   HttpResponse response_;
-  bool connected_ = false;         // the connection (TCP and TLS) of the current hop is up
-  bool at_head_start_ = true;      // the next header line is the status line of a head
+  bool connected_ = false;  // the current hop is connected (TCP and TLS) and its request under way
+  // No request of the transfer is under way: header lines now (a proxy's answer to CONNECT, a
+  // followed redirect's chunk trailers) belong to no head.
+  bool awaiting_request_ = true;
+  bool at_head_start_ = false;  // the next header line is the status line of a head
+  // Set from a followed redirect's end of head to the next request: libcurl's count of followed
+  // redirects then.
+  std::optional<long> redirects_at_followed_head_;
   bool head_complete_ = false;     // the head of the final reply has been read
   bool names_a_location_ = false;  // the current head has a Location libcurl would take
   bool stopped_at_limit_ = false;

@@ -96,7 +96,10 @@ TEST(HttpClient, FailuresWithoutAReplyAreToldApartByWhereTheyStopped) {
     c.arrange(bed);
     auto client = bed.make_http_client(kQuickSettings);
     auto outcome = bed.run(client->send(get("https://api.zorv.test/")));
-    ASSERT_FALSE(outcome);
+    if (outcome) {
+      ADD_FAILURE() << "a reply with status " << outcome->status;
+      continue;
+    }
     EXPECT_EQ(outcome.error().kind, c.want) << outcome.error().detail;
   }
 }
@@ -165,7 +168,10 @@ TEST(HttpClient, BodyLimitStopsTheRead) {
 
     auto outcome = bed.run(client->send(request));
 
-    ASSERT_TRUE(outcome) << outcome.error().detail;
+    if (!outcome) {
+      ADD_FAILURE() << "no reply: " << outcome.error().detail;
+      continue;
+    }
     EXPECT_EQ(outcome->body_too_large, c.too_large);
     EXPECT_GE(outcome->body.size(), c.min_bytes);
     EXPECT_LE(outcome->body.size(), c.max_bytes);
@@ -212,7 +218,10 @@ TEST(HttpClient, HeadOnlyEndsAtTheHead) {
 
     auto outcome = bed.run(client->send(request));
 
-    ASSERT_TRUE(outcome) << outcome.error().detail;
+    if (!outcome) {
+      ADD_FAILURE() << "no reply: " << outcome.error().detail;
+      continue;
+    }
     EXPECT_EQ(outcome->status, c.reply.status);
     EXPECT_TRUE(outcome->body.empty());
     EXPECT_FALSE(outcome->body_error);
@@ -260,7 +269,10 @@ TEST(HttpClient, StatusComesFromTheFirstLineOfTheFinalHead) {
 
     auto outcome = bed.run(client->send(request));
 
-    ASSERT_TRUE(outcome) << outcome.error().detail;
+    if (!outcome) {
+      ADD_FAILURE() << "no reply: " << outcome.error().detail;
+      continue;
+    }
     EXPECT_EQ(outcome->status, c.status);
     EXPECT_EQ(outcome->body, c.body);
     EXPECT_EQ(find_header(outcome->headers, "x-before"), "1");
@@ -316,16 +328,19 @@ TEST(HttpClient, DownloadsFollowUpToThreeHttpsRedirects) {
 // libcurl decides which head ends the reply: it follows any 3xx with a "Location:" line of some
 // value, reads the status line its own way and ends a head at a line that begins with CR. A client
 // that judged the head by hand would name a status libcurl never reported, or wait for a head that
-// will not come while the body streams past.
+// will not come while the body streams past. A followed redirect's chunk trailers reach the header
+// callback before the next hop starts: they belong to no head.
 TEST(HttpClient, HeadsAsLibcurlJudgesThem) {
   struct Case {
     const char* name;
     FakeReply reply;
     bool follows = false;
     bool head_only = false;
+    std::optional<FakeReply> final_reply{};  // what "/final" answers; none: 200 "final" with X-Final 1
     std::uint16_t status = 0;
     std::string body{};
     std::vector<std::pair<std::string, std::optional<std::string>>> headers{};  // none: absent
+    bool body_error = false;
   };
   FakeReply not_modified = FakeReply::with(304);
   not_modified.headers = {{"Location", "https://dl.zorv.test/final"}};
@@ -347,6 +362,25 @@ TEST(HttpClient, HeadsAsLibcurlJudgesThem) {
   blanks_line.raw_head = "HTTP/1.1 200 OK\r\nX-Before: 1\r\n \r\nX-After: 2\r\nContent-Length: 4\r\n\r\n";
   FakeReply carriage_return_line = FakeReply::with(200, "rest of the stream");
   carriage_return_line.raw_head = "HTTP/1.1 200 OK\r\nX-Before: 1\r\n\rX-After: 2\r\n";
+  // The named trailer comes second: a reader that took the first line after the redirect's head
+  // for the next status line would take it for a header of the final reply.
+  auto moved_with_trailer = [](std::string name, std::string value) {
+    FakeReply reply = redirect_to("https://dl.zorv.test/final");
+    reply.body = "moved";
+    reply.chunk_bytes = 2;
+    reply.trailers = {{"X-Checksum", "0"}, {std::move(name), std::move(value)}};
+    return reply;
+  };
+  // libcurl reads a followed redirect's body (to keep the connection) but hands none of it over.
+  const std::string moved_head =
+      "HTTP/1.1 302 Found\r\nLocation: https://dl.zorv.test/final\r\nTransfer-Encoding: chunked\r\n\r\n";
+  FakeReply moved_cut = FakeReply::with(302, "5\r\nmov");
+  moved_cut.raw_head = moved_head;
+  FakeReply moved_bad_trailer = FakeReply::with(302, "5\r\nmoved\r\n0\r\nno colon\r\n\r\n");
+  moved_bad_trailer.raw_head = moved_head;
+  FakeReply nine_bytes = FakeReply::with(200, "123456789");
+  FakeReply cut_permanent = FakeReply::with(308, "partial");
+  cut_permanent.content_length = 100;
   const Case cases[] = {
       {.name = "304 with a Location, followed",
        .reply = not_modified,
@@ -387,6 +421,39 @@ TEST(HttpClient, HeadsAsLibcurlJudgesThem) {
        .head_only = true,
        .status = 200,
        .headers = {{"x-before", "1"}, {"x-after", std::nullopt}}},
+      {.name = "a followed 302's trailer announces a length past the limit",
+       .reply = moved_with_trailer("Content-Length", "99999999"),
+       .follows = true,
+       .final_reply = nine_bytes,
+       .status = 200,
+       .body = "123456789",
+       .headers = {{"content-length", "9"}}},
+      {.name = "a followed 302's trailer names a header of the final reply",
+       .reply = moved_with_trailer("X-Final", "from-redirect"),
+       .follows = true,
+       .status = 200,
+       .body = "final",
+       .headers = {{"x-final", "1"}}},
+      {.name = "a followed 302's trailer names a Location, the next hop's body is cut short",
+       .reply = moved_with_trailer("Location", "/x"),
+       .follows = true,
+       .final_reply = cut_permanent,
+       .status = 308,
+       .body = "partial",
+       .headers = {{"location", std::nullopt}},
+       .body_error = true},
+      {.name = "a followed 302's chunked body cut short",
+       .reply = moved_cut,
+       .follows = true,
+       .status = 302,
+       .headers = {{"location", "https://dl.zorv.test/final"}},
+       .body_error = true},
+      {.name = "a followed 302's trailer without a colon",
+       .reply = moved_bad_trailer,
+       .follows = true,
+       .status = 302,
+       .headers = {{"location", "https://dl.zorv.test/final"}},
+       .body_error = true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -395,18 +462,24 @@ TEST(HttpClient, HeadsAsLibcurlJudgesThem) {
     host.on("GET", "/", c.reply);
     FakeReply final_reply = FakeReply::with(200, "final");
     final_reply.headers = {{"X-Final", "1"}};
-    host.on("GET", "/final", final_reply);
+    host.on("GET", "/final", c.final_reply.value_or(final_reply));
     auto client = bed.make_http_client(c.follows ? kDownloadClientSettings : kQuickSettings);
     HttpRequest request = get("https://dl.zorv.test/");
     request.head_only = c.head_only;
+    request.max_body_bytes = kLimit;
 
     auto outcome = bed.run(client->send(request));
 
-    ASSERT_TRUE(outcome) << outcome.error().detail;
+    if (!outcome) {
+      ADD_FAILURE() << "no reply (failure kind " << static_cast<int>(outcome.error().kind)
+                    << "): " << outcome.error().detail;
+      continue;
+    }
     EXPECT_EQ(outcome->status, c.status);
     EXPECT_EQ(outcome->body, c.body);
+    EXPECT_FALSE(outcome->body_too_large);
     for (const auto& [name, value] : c.headers) EXPECT_EQ(find_header(outcome->headers, name), value) << name;
-    EXPECT_FALSE(outcome->body_error);
+    EXPECT_EQ(outcome->body_error.has_value(), c.body_error) << outcome->body_error.value_or("");
   }
 }
 
@@ -461,7 +534,10 @@ TEST(HttpClient, OnlyHttpsIsSpoken) {
     for (const std::string& address : addresses) {
       SCOPED_TRACE(std::string(settings.name) + " " + address);
       auto outcome = bed.run(client->send(get(address)));
-      ASSERT_FALSE(outcome);
+      if (outcome) {
+        ADD_FAILURE() << "a reply with status " << outcome->status;
+        continue;
+      }
       EXPECT_EQ(outcome.error().kind, TransferFailureKind::kUnusable);
     }
   }

@@ -271,6 +271,42 @@ describe("a message in flight", () => {
       await page.context().close();
     });
   }
+
+  // A first message is sent after its dialog closed, and the view notes it. A dialog opened after that
+  // is another conversation: what the view shows when it closes is about that conversation alone.
+  const kLaterConversations = [
+    {
+      name: "its own message refused after it closed shows alone",
+      inDialog: async (page) => {
+        await box(page).fill("Another");
+        await send(page).click();
+        await heldCalls(page, "support_send", 2);
+      },
+      answer: () => ({ reject: "RATE_LIMITED" }),
+      want: ["Too many messages in a row. Try again in an hour."],
+    },
+    { name: "one in which nothing was sent leaves no note", inDialog: async () => {}, want: [] },
+  ];
+  for (const later of kLaterConversations) {
+    it(`a conversation opened after a sent message's note: ${later.name}`, async () => {
+      const page = await openHelp({ answers: { support_send: { hold: true } } });
+      await openConversation(page);
+      await box(page).fill("Still broken");
+      await send(page).click();
+      await heldCalls(page, "support_send");
+      await dialog(page).getByRole("button", { name: "Close" }).click();
+      await dialog(page).waitFor({ state: "detached" });
+      await answerHeld(page, "support_send", { resolve: sentAnswer() });
+      assert.equal(await helpNote(page).innerText(), "Message sent");
+      await openConversation(page);
+      await later.inDialog(page);
+      await dialog(page).getByRole("button", { name: "Close" }).click();
+      await dialog(page).waitFor({ state: "detached" });
+      if (later.answer) await answerHeld(page, "support_send", later.answer());
+      assert.deepEqual(await helpNote(page).allInnerTexts(), later.want);
+      await page.context().close();
+    });
+  }
 });
 
 describe("message length", () => {

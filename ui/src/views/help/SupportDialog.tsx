@@ -38,6 +38,9 @@ export function SupportDialog({ t, locale, commands, initialKind, onClose }: Sup
   const [kind, setKind] = useState<SupportKind>(unsent?.kind ?? initialKind);
   const [text, setText] = useState(unsent?.text ?? "");
   const error = outcome && !outcome.ok ? sendFailureText(t, outcome.failure) : null;
+  // A message that had been sent before this dialog opened belongs to an earlier conversation, whose
+  // note the view showed already: only one sent while this dialog is open counts as sent in this one.
+  const [endedBefore] = useState(() => (outcome?.ok ? outcome : null));
   const [sent, setSent] = useState(false);
   const messageArea = useRef<HTMLDivElement>(null);
 
@@ -62,7 +65,7 @@ export function SupportDialog({ t, locale, commands, initialKind, onClose }: Sup
   // The answer may come to this dialog or to one opened after this one was closed. Only what was sent
   // leaves the box; a refused message comes back to an empty one.
   useEffect(() => {
-    if (!outcome) return;
+    if (!outcome || outcome === endedBefore) return;
     if (outcome.ok) {
       const { text: sentText, conversation: answered } = outcome.value;
       setConversation(answered);

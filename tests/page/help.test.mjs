@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { answerHeld, busLog, heldCalls, launchBrowser, openPage, readFixture, servePage, setAnswer, setState } from "./harness.mjs";
+import { answerHeld, busLog, heldCalls, launchBrowser, openPage, pageTasksDone, readFixture, servePage, setAnswer, setState } from "./harness.mjs";
 import { allowClipboard, answerByArgument, callsTo, pauseClock, readClipboard, unnamedControls } from "./screenTools.mjs";
 
 let browser;
@@ -448,6 +448,21 @@ describe("Telegram proxies", () => {
     assert.equal(await page.locator(".proxy-row").first().locator("[data-copied]").count(), 0);
     await page.clock.runFor(1600);
     assert.equal(await page.locator(".proxy-row [data-copied]").count(), 0);
+    await page.context().close();
+  });
+
+  it("a double click on Open opens the proxy once; the button waits for the desktop's answer", async () => {
+    const page = await openHelp({ answers: { telegram_proxies: { resolve: kProxies }, open_url: { hold: true } } });
+    await page.locator(".proxy-header").click();
+    const open = page.locator(".proxy-row").first().getByRole("button", { name: "Open" });
+    await open.dblclick();
+    await heldCalls(page, "open_url");
+    await pageTasksDone(page);
+    assert.equal(await open.isDisabled(), true);
+    assert.equal(await page.locator(".proxy-row").nth(1).getByRole("button", { name: "Open" }).isDisabled(), false, "another proxy's Open is its own");
+    await answerHeld(page, "open_url", { resolve: null });
+    assert.equal(await open.isDisabled(), false);
+    assert.deepEqual((await callsTo(page, "open_url")).map((a) => a.url), [kProxies[0].telegramUrl]);
     await page.context().close();
   });
 });

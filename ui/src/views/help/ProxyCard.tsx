@@ -39,7 +39,14 @@ export function ProxyCard({ t, commands, copied, onCopied }: ProxyCardProps) {
 
   return (
     <section class="card proxy-card">
-      <button type="button" class="proxy-header" aria-expanded={open} aria-controls={open ? "proxy-list" : undefined} onClick={toggle}>
+      <button
+        type="button"
+        class="proxy-header"
+        aria-expanded={open}
+        aria-controls={open ? "proxy-list" : undefined}
+        aria-busy={loading ? "true" : undefined}
+        onClick={toggle}
+      >
         <Icon name="paperplane" />
         <span class="proxy-title">{t("telegramProxy.title")}</span>
         {loading && <Spinner />}

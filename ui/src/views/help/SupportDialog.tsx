@@ -149,7 +149,13 @@ export function SupportDialog({ t, locale, commands, initialKind, onClose }: Sup
           {error}
         </p>
       )}
-      <button type="button" class="button primary send-button" disabled={sending.running || countSupportChars(text) === 0} onClick={send}>
+      <button
+        type="button"
+        class="button primary send-button"
+        disabled={sending.running || countSupportChars(text) === 0}
+        aria-busy={sending.running ? "true" : undefined}
+        onClick={send}
+      >
         {sending.running ? <Spinner /> : <Icon name="send" />}
         {t("support.send")}
       </button>

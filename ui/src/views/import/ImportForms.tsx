@@ -106,7 +106,7 @@ export function ListLinkForm({ t, busy, onBack, onAdd }: { t: Translate; busy: b
         <button type="button" class="button ghost" onClick={onBack}>
           {t("configImport.back")}
         </button>
-        <button type="button" class="button primary" disabled={busy} onClick={onAdd}>
+        <button type="button" class="button primary" disabled={busy} aria-busy={busy ? "true" : undefined} onClick={onAdd}>
           {busy && <Spinner />}
           {t("linux.import.listAdd")}
         </button>

@@ -59,6 +59,7 @@ export function ContactDialog({ t, commands, onClose }: { t: Translate; commands
             key={channel}
             class="button secondary"
             disabled={contacting.running}
+            aria-busy={contacting.running && contacting.detail === channel ? "true" : undefined}
             onClick={() => contact(channel)}
           >
             {contacting.running && contacting.detail === channel && <Spinner />}

@@ -96,6 +96,29 @@ describe("right to left", () => {
     assert.equal(await box.evaluate((el) => getComputedStyle(el).direction), "rtl");
     await page.context().close();
   });
+
+  it("a Latin value in the Arabic error text reads left to right with its full stop at its end", async () => {
+    // A view whose script could not be fetched says so with the browser's own sentence, in this text.
+    const kValue = "Importing a module script failed.";
+    const page = await openView("apps", "ar", { answers: { set_split_enabled: { reject: kValue } } });
+    await page.getByRole("switch").click();
+    const banner = page.locator(".banner-text");
+    await banner.waitFor();
+    const order = await banner.evaluate((line, value) => {
+      const text = line.firstChild;
+      const x = (i) => {
+        const range = document.createRange();
+        range.setStart(text, i);
+        range.setEnd(text, i + 1);
+        return range.getBoundingClientRect().left;
+      };
+      const at = text.data.indexOf(value);
+      const last = at + value.length - 1;
+      return { found: at >= 0, stopAfterWord: x(last - 1) < x(last), firstLeftOfLast: x(at) < x(last) };
+    }, kValue);
+    assert.deepEqual(order, { found: true, stopAfterWord: true, firstLeftOfLast: true });
+    await page.context().close();
+  });
 });
 
 /**

@@ -119,6 +119,38 @@ describe("right to left", () => {
     assert.deepEqual(order, { found: true, stopAfterWord: true, firstLeftOfLast: true });
     await page.context().close();
   });
+
+  for (const kind of ["REPEATED_FAILURES", "SERVER_DISABLED"]) {
+    it(`the Arabic connection prompt (${kind}) keeps a Latin location name whole, quoted and apart from the count`, async () => {
+      const prompt = { kind, locationId: "location-v1:country:de", locationName: "Germany" };
+      const page = await openPage(shared.browser, shared.url, { state: { ...stocked, prompt }, storage: { "zorv.language": "ar" } });
+      const message = page.locator('[role="dialog"] .modal-message');
+      await message.waitFor();
+      // Drawn right to left: the opening quote right of the name, the closing one and then any count left of it.
+      const order = await message.evaluate((line) => {
+        const text = line.firstChild;
+        const x = (i) => {
+          const range = document.createRange();
+          range.setStart(text, i);
+          range.setEnd(text, i + 1);
+          return range.getBoundingClientRect().left;
+        };
+        const name = text.data.indexOf("Germany");
+        const last = name + "Germany".length - 1;
+        const opening = text.data.indexOf("«");
+        const closing = text.data.indexOf("»");
+        const count = text.data.indexOf("3");
+        return {
+          nameLeftToRight: x(name) < x(last),
+          openingRightOfName: x(opening) > x(last),
+          closingLeftOfName: x(closing) < x(name),
+          countLeftOfName: count < 0 || x(count) < x(closing),
+        };
+      });
+      assert.deepEqual(order, { nameLeftToRight: true, openingRightOfName: true, closingLeftOfName: true, countLeftOfName: true });
+      await page.context().close();
+    });
+  }
 });
 
 /**

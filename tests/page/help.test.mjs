@@ -3,7 +3,7 @@ import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import { join } from "node:path";
 import { after, before, describe, it } from "node:test";
-import { answerHeld, busLog, heldCalls, launchBrowser, openPage, readFixture, servePage, setAnswer, setState } from "./harness.mjs";
+import { answerHeld, busLog, heldCalls, launchBrowser, openPage, pageTasksDone, readFixture, servePage, setAnswer, setState } from "./harness.mjs";
 import { allowClipboard, answerByArgument, callsTo, pauseClock, readClipboard, unnamedControls } from "./screenTools.mjs";
 
 let browser;
@@ -271,6 +271,42 @@ describe("a message in flight", () => {
       await page.context().close();
     });
   }
+
+  // A first message is sent after its dialog closed, and the view notes it. A dialog opened after that
+  // is another conversation: what the view shows when it closes is about that conversation alone.
+  const kLaterConversations = [
+    {
+      name: "its own message refused after it closed shows alone",
+      inDialog: async (page) => {
+        await box(page).fill("Another");
+        await send(page).click();
+        await heldCalls(page, "support_send", 2);
+      },
+      answer: () => ({ reject: "RATE_LIMITED" }),
+      want: ["Too many messages in a row. Try again in an hour."],
+    },
+    { name: "one in which nothing was sent leaves no note", inDialog: async () => {}, want: [] },
+  ];
+  for (const later of kLaterConversations) {
+    it(`a conversation opened after a sent message's note: ${later.name}`, async () => {
+      const page = await openHelp({ answers: { support_send: { hold: true } } });
+      await openConversation(page);
+      await box(page).fill("Still broken");
+      await send(page).click();
+      await heldCalls(page, "support_send");
+      await dialog(page).getByRole("button", { name: "Close" }).click();
+      await dialog(page).waitFor({ state: "detached" });
+      await answerHeld(page, "support_send", { resolve: sentAnswer() });
+      assert.equal(await helpNote(page).innerText(), "Message sent");
+      await openConversation(page);
+      await later.inDialog(page);
+      await dialog(page).getByRole("button", { name: "Close" }).click();
+      await dialog(page).waitFor({ state: "detached" });
+      if (later.answer) await answerHeld(page, "support_send", later.answer());
+      assert.deepEqual(await helpNote(page).allInnerTexts(), later.want);
+      await page.context().close();
+    });
+  }
 });
 
 describe("message length", () => {
@@ -412,6 +448,21 @@ describe("Telegram proxies", () => {
     assert.equal(await page.locator(".proxy-row").first().locator("[data-copied]").count(), 0);
     await page.clock.runFor(1600);
     assert.equal(await page.locator(".proxy-row [data-copied]").count(), 0);
+    await page.context().close();
+  });
+
+  it("a double click on Open opens the proxy once; the button waits for the desktop's answer", async () => {
+    const page = await openHelp({ answers: { telegram_proxies: { resolve: kProxies }, open_url: { hold: true } } });
+    await page.locator(".proxy-header").click();
+    const open = page.locator(".proxy-row").first().getByRole("button", { name: "Open" });
+    await open.dblclick();
+    await heldCalls(page, "open_url");
+    await pageTasksDone(page);
+    assert.equal(await open.isDisabled(), true);
+    assert.equal(await page.locator(".proxy-row").nth(1).getByRole("button", { name: "Open" }).isDisabled(), false, "another proxy's Open is its own");
+    await answerHeld(page, "open_url", { resolve: null });
+    assert.equal(await open.isDisabled(), false);
+    assert.deepEqual((await callsTo(page, "open_url")).map((a) => a.url), [kProxies[0].telegramUrl]);
     await page.context().close();
   });
 });

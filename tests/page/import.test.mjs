@@ -141,6 +141,41 @@ describe("checks and saving", () => {
     await cancelling.context().close();
     await page.context().close();
   });
+
+  it("one press, one check: a double click on Check or Paste checks once, and the button waits for the answer", async (t) => {
+    const kText = "trojan://pw@twice.example:443";
+    const page = await openImport({ answers: { parse_import: { hold: true } } });
+    await page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
+    await page.evaluate((text) => navigator.clipboard.writeText(text), kText);
+    const rows = [
+      { name: "Check", fill: kText },
+      { name: "Paste", fill: "" },
+    ];
+    for (const { name, fill } of rows) {
+      await t.test(name, async () => {
+        await toEmptyEntry(page);
+        await holdAnswers(page, "parse_import");
+        const held = await heldSoFar(page, "parse_import");
+        let waited = false;
+        try {
+          await box(page).fill(fill);
+          // Two clicks as a user makes them: the page redraws between them.
+          await page.getByRole("button", { name, exact: true }).dblclick();
+          await heldCalls(page, "parse_import", held + 1);
+          await pageTasksDone(page);
+          waited = await page.getByRole("button", { name, exact: true }).isDisabled();
+        } finally {
+          for (let answered = held; answered < (await heldSoFar(page, "parse_import")); answered++) {
+            await answerHeld(page, "parse_import", { resolve: previewOf("twice.example") });
+          }
+        }
+        await page.locator('[data-form="preview"]').waitFor();
+        assert.equal((await calls(page, "parse_import")).length - held, 1, "checked more than once");
+        assert.equal(waited, true, "enabled while the check runs");
+      });
+    }
+    await page.context().close();
+  });
 });
 
 describe("a save in flight", () => {

@@ -3,7 +3,7 @@
 // rows kept in elements of their own (WebKitGTK's accessibility tree drops the others).
 import assert from "node:assert/strict";
 import { after, before, describe, it } from "node:test";
-import { openPage, readFixture, useBrowser } from "./harness.mjs";
+import { answerHeld, heldCalls, openPage, pageTasksDone, readFixture, useBrowser } from "./harness.mjs";
 
 const shared = useBrowser({ before, after });
 let stocked;
@@ -96,6 +96,61 @@ describe("right to left", () => {
     assert.equal(await box.evaluate((el) => getComputedStyle(el).direction), "rtl");
     await page.context().close();
   });
+
+  it("a Latin value in the Arabic error text reads left to right with its full stop at its end", async () => {
+    // A view whose script could not be fetched says so with the browser's own sentence, in this text.
+    const kValue = "Importing a module script failed.";
+    const page = await openView("apps", "ar", { answers: { set_split_enabled: { reject: kValue } } });
+    await page.getByRole("switch").click();
+    const banner = page.locator(".banner-text");
+    await banner.waitFor();
+    const order = await banner.evaluate((line, value) => {
+      const text = line.firstChild;
+      const x = (i) => {
+        const range = document.createRange();
+        range.setStart(text, i);
+        range.setEnd(text, i + 1);
+        return range.getBoundingClientRect().left;
+      };
+      const at = text.data.indexOf(value);
+      const last = at + value.length - 1;
+      return { found: at >= 0, stopAfterWord: x(last - 1) < x(last), firstLeftOfLast: x(at) < x(last) };
+    }, kValue);
+    assert.deepEqual(order, { found: true, stopAfterWord: true, firstLeftOfLast: true });
+    await page.context().close();
+  });
+
+  for (const kind of ["REPEATED_FAILURES", "SERVER_DISABLED"]) {
+    it(`the Arabic connection prompt (${kind}) keeps a Latin location name whole, quoted and apart from the count`, async () => {
+      const prompt = { kind, locationId: "location-v1:country:de", locationName: "Germany" };
+      const page = await openPage(shared.browser, shared.url, { state: { ...stocked, prompt }, storage: { "zorv.language": "ar" } });
+      const message = page.locator('[role="dialog"] .modal-message');
+      await message.waitFor();
+      // Drawn right to left: the opening quote right of the name, the closing one and then any count left of it.
+      const order = await message.evaluate((line) => {
+        const text = line.firstChild;
+        const x = (i) => {
+          const range = document.createRange();
+          range.setStart(text, i);
+          range.setEnd(text, i + 1);
+          return range.getBoundingClientRect().left;
+        };
+        const name = text.data.indexOf("Germany");
+        const last = name + "Germany".length - 1;
+        const opening = text.data.indexOf("«");
+        const closing = text.data.indexOf("»");
+        const count = text.data.indexOf("3");
+        return {
+          nameLeftToRight: x(name) < x(last),
+          openingRightOfName: x(opening) > x(last),
+          closingLeftOfName: x(closing) < x(name),
+          countLeftOfName: count < 0 || x(count) < x(closing),
+        };
+      });
+      assert.deepEqual(order, { nameLeftToRight: true, openingRightOfName: true, closingLeftOfName: true, countLeftOfName: true });
+      await page.context().close();
+    });
+  }
 });
 
 /**
@@ -146,4 +201,101 @@ describe("texts a screen reader can reach", () => {
     assert.deepEqual(await droppedTexts(page), []);
     await page.context().close();
   });
+});
+
+describe("controls waiting for their command", () => {
+  const button = (page, name) => page.getByRole("button", { name, exact: true });
+  /** Buttons that show a spinner (or spin their ring) and buttons that say they are busy, by label. */
+  const busyLooks = (page) =>
+    page.evaluate(() =>
+      [...document.querySelectorAll("button")]
+        .map((b) => ({
+          label: b.getAttribute("aria-label") ?? b.textContent.trim(),
+          spins: Boolean(b.querySelector(".spinner")) || b.classList.contains("busy"),
+          saysBusy: b.getAttribute("aria-busy") === "true",
+        }))
+        .filter((b) => b.spins || b.saysBusy),
+    );
+  const kRows = [
+    { name: "power button", view: "connection", state: { helperAvailable: true }, command: "connect", press: (page) => page.locator(".power").click() },
+    { name: "refresh of the locations", view: "locations", command: "refresh_locations", press: (page) => button(page, "Refresh").click() },
+    {
+      name: "a server list's add",
+      view: "import",
+      command: "add_server_list",
+      press: async (page) => {
+        await page.locator(".import-view textarea").fill("https://lists.example/sub");
+        await button(page, "Check").click();
+        await button(page, "Add list").click();
+      },
+    },
+    { name: "refresh of the subscription", view: "subscription", command: "refresh_subscription", press: (page) => button(page, "Refresh").click() },
+    {
+      name: "a renewal channel",
+      view: "subscription",
+      command: "renewal_urls",
+      answer: { reject: "API_UNAVAILABLE" },
+      press: async (page) => {
+        await button(page, "Renew subscription").click();
+        await button(page, "Mirror 1").click();
+      },
+    },
+    {
+      name: "a code's redemption",
+      view: "subscription",
+      command: "redeem_code",
+      press: async (page) => {
+        await page.getByRole("textbox", { name: "Enter code" }).fill("CODE-1");
+        await button(page, "Renew").click();
+      },
+    },
+    {
+      name: "a contact channel",
+      view: "subscription",
+      command: "renewal_support_urls",
+      answer: { reject: "API_UNAVAILABLE" },
+      press: async (page) => {
+        await button(page, "Problems with renewal?").click();
+        await button(page, "Email support").click();
+      },
+    },
+    { name: "the system component's install", view: "settings", command: "install_helper", press: (page) => button(page, "Install the system component").click() },
+    {
+      name: "a support message",
+      view: "help",
+      command: "support_send",
+      answer: { reject: "RATE_LIMITED" },
+      press: async (page) => {
+        await page.getByRole("button", { name: /^Support requests/ }).click();
+        await page.getByRole("dialog").getByRole("textbox").fill("Hello");
+        await button(page, "Send").click();
+      },
+    },
+    { name: "the Telegram proxies", view: "help", command: "telegram_proxies", answer: { resolve: [] }, press: (page) => page.locator(".proxy-header").click() },
+  ];
+  for (const row of kRows) {
+    it(`${row.name}: the control that spins says it is busy, and stops saying so with the answer`, async () => {
+      const empty = { messages: [], loadFailed: false };
+      const page = await openView(row.view, "en", {
+        state: { ...stocked, ...row.state },
+        answers: { [row.command]: { hold: true }, support_messages: { resolve: empty }, support_mark_read: { resolve: empty } },
+      });
+      try {
+        await row.press(page);
+        await heldCalls(page, row.command);
+        await pageTasksDone(page);
+        const waiting = await busyLooks(page);
+        assert.notEqual(waiting.length, 0, "nothing spins while the command runs");
+        assert.deepEqual(
+          waiting.filter((b) => !(b.spins && b.saysBusy)),
+          [],
+          "a control spins without saying it is busy, or says so without spinning",
+        );
+        await answerHeld(page, row.command, row.answer);
+        assert.deepEqual(await busyLooks(page), []);
+      } finally {
+        await page.context().close();
+      }
+    });
+  }
 });

@@ -258,6 +258,30 @@ describe("a renewal link in flight", () => {
     });
   }
 
+  // The contact dialog's links are its own: Cancel stops them, and a dialog opened again starts afresh.
+  for (const [name, reopen] of [
+    ["closed", false],
+    ["opened again", true],
+  ]) {
+    it(`Cancel in the contact dialog while its links are fetched, the dialog then ${name}: the late links open nothing`, async () => {
+      const page = await openSubscription({ answers: { renewal_support_urls: { hold: true }, open_url: { resolve: null } } });
+      const contact = dialog("Subscription problems");
+      await button(page, "Problems with renewal?").click();
+      await contact(page).getByRole("button", { name: "Email support", exact: true }).dblclick();
+      await heldCalls(page, "renewal_support_urls");
+      await contact(page).getByRole("button", { name: "Cancel", exact: true }).click();
+      await contact(page).waitFor({ state: "detached" });
+      if (reopen) await button(page, "Problems with renewal?").click();
+      await answerHeld(page, "renewal_support_urls", { resolve: ["mailto:help@zorv.example?subject=S"] });
+      assert.deepEqual(await openedUrls(page), []);
+      assert.equal(await page.locator(".sent-note").count(), 0);
+      assert.equal(await contact(page).count(), reopen ? 1 : 0);
+      if (reopen) assert.equal(await contact(page).getByRole("button", { name: "Email support", exact: true }).isEnabled(), true);
+      assert.equal(await countOf(page, "renewal_support_urls"), 1);
+      await page.context().close();
+    });
+  }
+
   // Leaving the view is not a cancel: the links still open, and the view shows the run when back.
   for (const [name, answer, answeredAway, opened, failure] of [
     ["answered after coming back", { resolve: [kCheckout] }, false, [kCheckout], null],

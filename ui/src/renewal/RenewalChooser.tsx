@@ -65,7 +65,14 @@ export function RenewalChooser({ t, locale, commands, cancelLabel, layout, onDon
   return (
     <div class={`renewal-chooser ${layout}`}>
       {kChannels.map(({ channel, labelKey }) => (
-        <button type="button" key={channel} class="button primary" disabled={renewal.running} onClick={() => choose(channel)}>
+        <button
+          type="button"
+          key={channel}
+          class="button primary"
+          disabled={renewal.running}
+          aria-busy={renewal.running && renewal.detail === channel ? "true" : undefined}
+          onClick={() => choose(channel)}
+        >
           {renewal.running && renewal.detail === channel && <Spinner />}
           {t(labelKey)}
         </button>

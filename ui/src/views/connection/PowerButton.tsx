@@ -8,7 +8,15 @@ export function PowerButton({ model, busy, t, onPress }: { model: PowerModel; bu
   return (
     <div class="power-wrap">
       <span class={busy ? "power-ring spinning" : "power-ring"} aria-hidden="true" />
-      <button type="button" class={classes} disabled={model.disabled || busy} aria-label={t(model.labelKey)} title={t(model.labelKey)} onClick={onPress}>
+      <button
+        type="button"
+        class={classes}
+        disabled={model.disabled || busy}
+        aria-busy={busy ? "true" : undefined}
+        aria-label={t(model.labelKey)}
+        title={t(model.labelKey)}
+        onClick={onPress}
+      >
         <Icon name="power" size={64} />
       </button>
     </div>

@@ -39,7 +39,14 @@ export function ProxyCard({ t, commands, copied, onCopied }: ProxyCardProps) {
 
   return (
     <section class="card proxy-card">
-      <button type="button" class="proxy-header" aria-expanded={open} aria-controls={open ? "proxy-list" : undefined} onClick={toggle}>
+      <button
+        type="button"
+        class="proxy-header"
+        aria-expanded={open}
+        aria-controls={open ? "proxy-list" : undefined}
+        aria-busy={loading ? "true" : undefined}
+        onClick={toggle}
+      >
         <Icon name="paperplane" />
         <span class="proxy-title">{t("telegramProxy.title")}</span>
         {loading && <Spinner />}
@@ -52,30 +59,53 @@ export function ProxyCard({ t, commands, copied, onCopied }: ProxyCardProps) {
           ) : (
             <ul class="proxy-list">
               {proxies.map((proxy, i) => (
-                <li class="proxy-row" key={proxy.webUrl}>
-                  <span class="proxy-name" id={`proxy-name-${i}`}>
-                    {proxy.title}
-                  </span>
-                  <button type="button" class="button secondary small" aria-describedby={`proxy-name-${i}`} onClick={() => openFirst(commands, [proxy.telegramUrl, proxy.webUrl])}>
-                    {t("telegramProxy.open")}
-                  </button>
-                  <button
-                    type="button"
-                    class="icon-button small ghost"
-                    aria-label={t("telegramProxy.copy")}
-                    aria-describedby={`proxy-name-${i}`}
-                    title={t("telegramProxy.copy")}
-                    data-copied={copied === proxy.webUrl || undefined}
-                    onClick={() => copy(proxy)}
-                  >
-                    <Icon name={copied === proxy.webUrl ? "check" : "copy"} class={copied === proxy.webUrl ? "copied-mark" : undefined} />
-                  </button>
-                </li>
+                <ProxyRow key={proxy.webUrl} proxy={proxy} nameId={`proxy-name-${i}`} t={t} commands={commands} copied={copied === proxy.webUrl} onCopy={() => copy(proxy)} />
               ))}
             </ul>
           )}
         </div>
       )}
     </section>
+  );
+}
+
+interface ProxyRowProps {
+  proxy: TelegramProxy;
+  nameId: string;
+  t: Translate;
+  commands: Commands;
+  copied: boolean;
+  onCopy: () => void;
+}
+
+function ProxyRow({ proxy, nameId, t, commands, copied, onCopy }: ProxyRowProps) {
+  // One press opens the proxy once: a second would hand the desktop the same link again.
+  const opening = useOwnAction<boolean>();
+  return (
+    <li class="proxy-row">
+      <span class="proxy-name" id={nameId}>
+        {proxy.title}
+      </span>
+      <button
+        type="button"
+        class="button secondary small"
+        aria-describedby={nameId}
+        disabled={opening.running}
+        onClick={() => void opening.start(() => openFirst(commands, [proxy.telegramUrl, proxy.webUrl]))}
+      >
+        {t("telegramProxy.open")}
+      </button>
+      <button
+        type="button"
+        class="icon-button small ghost"
+        aria-label={t("telegramProxy.copy")}
+        aria-describedby={nameId}
+        title={t("telegramProxy.copy")}
+        data-copied={copied || undefined}
+        onClick={onCopy}
+      >
+        <Icon name={copied ? "check" : "copy"} class={copied ? "copied-mark" : undefined} />
+      </button>
+    </li>
   );
 }

@@ -38,6 +38,9 @@ export function SupportDialog({ t, locale, commands, initialKind, onClose }: Sup
   const [kind, setKind] = useState<SupportKind>(unsent?.kind ?? initialKind);
   const [text, setText] = useState(unsent?.text ?? "");
   const error = outcome && !outcome.ok ? sendFailureText(t, outcome.failure) : null;
+  // A message that had been sent before this dialog opened belongs to an earlier conversation, whose
+  // note the view showed already: only one sent while this dialog is open counts as sent in this one.
+  const [endedBefore] = useState(() => (outcome?.ok ? outcome : null));
   const [sent, setSent] = useState(false);
   const messageArea = useRef<HTMLDivElement>(null);
 
@@ -62,7 +65,7 @@ export function SupportDialog({ t, locale, commands, initialKind, onClose }: Sup
   // The answer may come to this dialog or to one opened after this one was closed. Only what was sent
   // leaves the box; a refused message comes back to an empty one.
   useEffect(() => {
-    if (!outcome) return;
+    if (!outcome || outcome === endedBefore) return;
     if (outcome.ok) {
       const { text: sentText, conversation: answered } = outcome.value;
       setConversation(answered);
@@ -146,7 +149,13 @@ export function SupportDialog({ t, locale, commands, initialKind, onClose }: Sup
           {error}
         </p>
       )}
-      <button type="button" class="button primary send-button" disabled={sending.running || countSupportChars(text) === 0} onClick={send}>
+      <button
+        type="button"
+        class="button primary send-button"
+        disabled={sending.running || countSupportChars(text) === 0}
+        aria-busy={sending.running ? "true" : undefined}
+        onClick={send}
+      >
         {sending.running ? <Spinner /> : <Icon name="send" />}
         {t("support.send")}
       </button>

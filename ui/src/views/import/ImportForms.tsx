@@ -18,6 +18,9 @@ interface EntryFormProps {
   onPicture: (picture: File) => void;
   /** A chosen picture is being searched for a code. */
   scanning: boolean;
+  /** The clipboard's text, or the box's, is being checked: a second press would check it again. */
+  pasting: boolean;
+  checking: boolean;
   onCheck: () => void;
   onCancel: () => void;
 }
@@ -34,14 +37,14 @@ function useFilePicker(onChosen: (file: File) => void) {
   return { input, onChange, open: () => input.current?.click() };
 }
 
-export function EntryForm({ t, text, onText, onPaste, onFile, onPicture, scanning, onCheck, onCancel }: EntryFormProps) {
+export function EntryForm({ t, text, onText, onPaste, onFile, onPicture, scanning, pasting, checking, onCheck, onCancel }: EntryFormProps) {
   const file = useFilePicker(onFile);
   const picture = useFilePicker(onPicture);
   return (
     <div class="import-form">
       <p class="muted">{t("configImport.description")}</p>
       <div class="import-sources">
-        <button type="button" class="button secondary" onClick={onPaste}>
+        <button type="button" class="button secondary" disabled={pasting} onClick={onPaste}>
           <Icon name="paste" />
           {t("configImport.paste")}
         </button>
@@ -82,7 +85,7 @@ export function EntryForm({ t, text, onText, onPaste, onFile, onPicture, scannin
         <button type="button" class="button ghost" onClick={onCancel}>
           {t("common.cancel")}
         </button>
-        <button type="button" class="button primary" disabled={text.trim() === ""} onClick={onCheck}>
+        <button type="button" class="button primary" disabled={checking || text.trim() === ""} onClick={onCheck}>
           {t("configImport.check")}
         </button>
       </div>
@@ -103,7 +106,7 @@ export function ListLinkForm({ t, busy, onBack, onAdd }: { t: Translate; busy: b
         <button type="button" class="button ghost" onClick={onBack}>
           {t("configImport.back")}
         </button>
-        <button type="button" class="button primary" disabled={busy} onClick={onAdd}>
+        <button type="button" class="button primary" disabled={busy} aria-busy={busy ? "true" : undefined} onClick={onAdd}>
           {busy && <Spinner />}
           {t("linux.import.listAdd")}
         </button>

@@ -27,6 +27,9 @@ const byKey = (key: string): ErrorWording => (t) => t(key);
 /** What an input brings to check, or the key of the error it met on the way. */
 type Brought = CheckedText | { failureKey: string };
 
+/** Where an input came from: a press of Paste or Check, a file, a picture, or a link the shell handed over. */
+type InputWay = "paste" | "check" | "file" | "picture" | "request";
+
 /** How an input ended; null when it was dropped midway. */
 type InputEnd = { preview: ImportPreview; sent: CheckedText } | { list: string; sent: CheckedText } | { failure: ErrorWording; sent: CheckedText | null } | null;
 
@@ -76,40 +79,49 @@ export default function ImportView({ t, commands, pendingRequest, onDone, onRequ
     setText("");
   };
 
-  const takeInput = async (isPicture: boolean, bring: () => Promise<Brought>) => {
+  const takeInput = async (way: InputWay, bring: () => Promise<Brought>) => {
     // The screen moves on from a save in flight; the save itself goes on in the back end.
     save.abandon();
     checked.current = null;
     setPreview(null);
     setListLink(null);
     setError(null);
-    setSearching(isPicture);
-    const outcome = await input.start(async (ticket) => {
-      const brought = await bring();
-      if (!ticket.isCurrent()) return null;
-      setSearching(false);
-      return "failureKey" in brought ? { failure: byKey(brought.failureKey), sent: null } : checkText(brought);
-    }, "replace");
+    setSearching(way === "picture");
+    const outcome = await input.start(
+      async (ticket) => {
+        const brought = await bring();
+        if (!ticket.isCurrent()) return null;
+        setSearching(false);
+        return "failureKey" in brought ? { failure: byKey(brought.failureKey), sent: null } : checkText(brought);
+      },
+      "replace",
+      way,
+    );
     if (outcome) show(outcome);
   };
 
   useEffect(() => {
     if (!pendingRequest) return;
     const request = pendingRequest;
-    void takeInput(false, async () => ({ text: request.text, fileName: request.fileName, source: request.fileName ? "FILE" : "URI", request }));
+    void takeInput("request", async () => ({ text: request.text, fileName: request.fileName, source: request.fileName ? "FILE" : "URI", request }));
   }, [pendingRequest]);
 
-  const paste = () =>
-    takeInput(false, async () => {
+  // Paste and Check wait for their own input's answer: a second press would only send the same check again.
+  const isPressed = (way: InputWay) => input.running && input.detail === way;
+
+  const paste = () => {
+    if (isPressed("paste")) return;
+    void takeInput("paste", async () => {
       try {
         return { text: await commands.clipboardText(), fileName: null, source: "CLIPBOARD", request: null };
       } catch {
         return { failureKey: "configImport.error.unreadableFile" };
       }
     });
+  };
 
   const chooseFile = (file: File) =>
-    takeInput(false, async () => {
+    takeInput("file", async () => {
       try {
         return { text: await file.text(), fileName: file.name, source: "FILE", request: null };
       } catch {
@@ -118,7 +130,7 @@ export default function ImportView({ t, commands, pendingRequest, onDone, onRequ
     });
 
   const choosePicture = (picture: File) =>
-    takeInput(true, async () => {
+    takeInput("picture", async () => {
       let result: QrResult;
       try {
         result = await readQrCode(picture);
@@ -130,7 +142,10 @@ export default function ImportView({ t, commands, pendingRequest, onDone, onRequ
       return { failureKey: result.failure === "noCode" ? "qrScanner.photoNoCode" : "qrScanner.photoUnreadable" };
     });
 
-  const checkBox = () => takeInput(false, async () => ({ text, fileName: null, source: "MANUAL", request: null }));
+  const checkBox = () => {
+    if (isPressed("check")) return;
+    void takeInput("check", async () => ({ text, fileName: null, source: "MANUAL", request: null }));
+  };
 
   // Typing, a paste or a drop into the box is the user's newest input.
   const editText = (next: string) => {
@@ -200,6 +215,8 @@ export default function ImportView({ t, commands, pendingRequest, onDone, onRequ
         onFile={chooseFile}
         onPicture={choosePicture}
         scanning={searching && input.running}
+        pasting={isPressed("paste")}
+        checking={isPressed("check")}
         onCheck={checkBox}
         onCancel={() => onDone(null)}
       />

@@ -54,7 +54,15 @@ export default function LocationsView({ snapshot, t, locale, commands, onRun, on
     <div class="locations-view">
       <div class="search-row">
         <SearchField value={search} onValue={setSearch} placeholder={t("route.searchPlaceholder")} clearLabel={t("route.searchClear")} />
-        <button type="button" class="icon-button" aria-label={t("route.refresh")} title={t("route.refresh")} disabled={refreshing} onClick={refresh}>
+        <button
+          type="button"
+          class="icon-button"
+          aria-label={t("route.refresh")}
+          title={t("route.refresh")}
+          disabled={refreshing}
+          aria-busy={refreshing ? "true" : undefined}
+          onClick={refresh}
+        >
           {refreshing ? <Spinner /> : <Icon name="refresh" />}
         </button>
       </div>

@@ -79,7 +79,7 @@ export default function SettingsView(props: SettingsViewProps) {
             <>
               <RowText class="error-text">{t(snapshot.helperOutdated ? "linux.helper.outdated" : "linux.helper.missing")}</RowText>
               {snapshot.appimage ? (
-                <button type="button" class="button primary small" disabled={installing.running} onClick={install}>
+                <button type="button" class="button primary small" disabled={installing.running} aria-busy={installing.running ? "true" : undefined} onClick={install}>
                   {installing.running && <Spinner />}
                   {t("linux.helper.install")}
                 </button>

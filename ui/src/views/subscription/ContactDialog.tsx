@@ -1,5 +1,6 @@
 // Writing to support about a renewal: the device's identifier goes along so support can find the payment.
 import { useState } from "preact/hooks";
+import { useOwnAction } from "../../actions/useAction";
 import type { Commands, ContactChannel } from "../../bus/commands";
 import { errorText } from "../../format/errorText";
 import type { Translate } from "../../i18n/translate";
@@ -13,27 +14,31 @@ const kChannels: readonly { channel: ContactChannel; labelKey: string }[] = [
   { channel: "whatsapp", labelKey: "renewalSupport.whatsapp" },
 ];
 
+/** No link of the channel opened. */
+const kNotOpened = { notOpened: true };
+
+function contactFailureText(t: Translate, failure: unknown): string {
+  if (failure === "DEVICE_ID") return t("renewalSupport.deviceIdUnavailable");
+  if (failure === kNotOpened) return t("renewalSupport.openFailed");
+  return errorText(t, failure);
+}
+
 export function ContactDialog({ t, commands, onClose }: { t: Translate; commands: Commands; onClose: (opened: boolean) => void }) {
   const [text, setText] = useState("");
-  const [busy, setBusy] = useState<ContactChannel | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  // The links belong to this dialog: after Cancel nothing opens, and no later dialog is closed by them.
+  const contacting = useOwnAction<void>();
+  const { outcome } = contacting;
 
   const contact = async (channel: ContactChannel) => {
-    setBusy(channel);
-    setError(null);
-    try {
-      let urls: string[];
-      try {
-        urls = await commands.renewalSupportUrls(channel, text, t("renewalSupport.messagePrefix"), t("renewalSupport.emailSubject"));
-      } catch (failure) {
-        setError(failure === "DEVICE_ID" ? t("renewalSupport.deviceIdUnavailable") : errorText(t, failure));
-        return;
-      }
-      if (await openFirst(commands, urls)) onClose(true);
-      else setError(t("renewalSupport.openFailed"));
-    } finally {
-      setBusy(null);
-    }
+    const done = await contacting.start(
+      async (ticket) => {
+        const urls = await commands.renewalSupportUrls(channel, text, t("renewalSupport.messagePrefix"), t("renewalSupport.emailSubject"));
+        if (!(await openFirst(commands, urls, ticket))) throw kNotOpened;
+      },
+      "once",
+      channel,
+    );
+    if (done?.ok) onClose(true);
   };
 
   const placeholder = t("renewalSupport.placeholder");
@@ -49,8 +54,15 @@ export function ContactDialog({ t, commands, onClose }: { t: Translate; commands
       />
       <div class="stack">
         {kChannels.map(({ channel, labelKey }) => (
-          <button type="button" key={channel} class="button secondary" disabled={busy !== null} onClick={() => contact(channel)}>
-            {busy === channel && <Spinner />}
+          <button
+            type="button"
+            key={channel}
+            class="button secondary"
+            disabled={contacting.running}
+            aria-busy={contacting.running && contacting.detail === channel ? "true" : undefined}
+            onClick={() => contact(channel)}
+          >
+            {contacting.running && contacting.detail === channel && <Spinner />}
             {t(labelKey)}
           </button>
         ))}
@@ -58,7 +70,11 @@ export function ContactDialog({ t, commands, onClose }: { t: Translate; commands
           {t("common.cancel")}
         </button>
       </div>
-      {error && <p class="error-text" role="alert">{error}</p>}
+      {outcome && !outcome.ok && (
+        <p class="error-text" role="alert">
+          {contactFailureText(t, outcome.failure)}
+        </p>
+      )}
     </Modal>
   );
 }

@@ -56,7 +56,7 @@ export function RedeemForm({ t, locale, commands, onRedeemed }: RedeemFormProps)
           value={code}
           onInput={(e) => setCode(e.currentTarget.value)}
         />
-        <button type="submit" class="button primary" disabled={!ready}>
+        <button type="submit" class="button primary" disabled={!ready} aria-busy={redemption.running ? "true" : undefined}>
           {redemption.running && <Spinner />}
           {t("renewalCode.action")}
         </button>

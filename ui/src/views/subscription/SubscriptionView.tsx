@@ -53,7 +53,7 @@ export default function SubscriptionView({ snapshot, t, locale, commands, onRefr
       </div>
 
       <div class="subscription-actions">
-        <button type="button" class="button secondary" disabled={refreshing.running} onClick={refresh}>
+        <button type="button" class="button secondary" disabled={refreshing.running} aria-busy={refreshing.running ? "true" : undefined} onClick={refresh}>
           {refreshing.running ? <Spinner /> : <Icon name="refresh" />}
           {t("subscription.refresh")}
         </button>

@@ -409,6 +409,22 @@ describe("a press while its answer is slow", () => {
     await page.context().close();
   });
 
+  it("the advice's Refresh locations is the list's own refresh: Locations shows it running, and its failure as the notice", async () => {
+    const failed = { ...stocked, connection: { ...stocked.connection, status: "failed", errorCode: "API_UNAVAILABLE", error: "x" } };
+    const page = await openPage(shared.browser, shared.url, { state: failed, clock: true, answers: { refresh_locations: { hold: true } }, storage: { "zorv.language": "en" } });
+    await page.getByRole("button", { name: "Refresh locations", exact: true }).click();
+    await page.locator(".locations-view").waitFor();
+    await heldCalls(page, "refresh_locations", 1);
+    const refresh = page.getByRole("button", { name: "Refresh", exact: true });
+    assert.equal(await refresh.isDisabled(), true, "off while the advice's refresh runs");
+    await refresh.click({ force: true });
+    await answerHeld(page, "refresh_locations", { reject: "API_UNAVAILABLE" });
+    await page.getByRole("status").filter({ hasText: "Couldn't update the location list. Showing the last saved list." }).waitFor();
+    assert.equal(await page.locator('[role="alert"] .banner-text').count(), 0);
+    assert.equal((await calls(page, "refresh_locations")).length, 1);
+    await page.context().close();
+  });
+
   it("a failed refresh's notice shows until a later snapshot shows a sync that succeeded", async (t) => {
     const empty = { ...stocked, locations: [], imported: [], serverLists: [], catalogSyncedAt: null, sync: { running: false, error: "API_UNAVAILABLE" } };
     const cases = [

@@ -2,7 +2,8 @@
 import { useEffect, useState } from "preact/hooks";
 import { usePageAction } from "../../actions/useAction";
 import type { ConnectionViewProps } from "../viewProps";
-import { adviceFor, startsConnect, type AdviceAction } from "./advice";
+import { useLocationsRefresh } from "../locations/useLocationsRefresh";
+import { adviceFor, type AdviceAction } from "./advice";
 import { AdviceCard } from "./AdviceCard";
 import { isBusy, isSubscriptionEnded, pillClass, powerModel, selectorModel, statusTextKey } from "./connectionModel";
 import { kEmptyTally, offersReport, tallyConnectAnswer, tallyFailure } from "./failureTally";
@@ -39,11 +40,11 @@ export default function ConnectionView(props: ConnectionViewProps) {
     return answer;
   };
 
+  const { refresh: refreshLocations } = useLocationsRefresh(snapshot, commands, onRun);
   const runConnection = (action: Parameters<typeof onRun>[0]) => void connection.start(() => onRun(action));
   const press = () => runConnection(() => (power.connected ? commands.disconnect() : connect(power.retrySelectedLocation)));
 
   const act = (action: AdviceAction) => {
-    if (startsConnect(action) && connection.running) return;
     if (advice) setDismissedAdvice(advice.key);
     switch (action) {
       case "retry":
@@ -60,8 +61,9 @@ export default function ConnectionView(props: ConnectionViewProps) {
         onNavigate("locations");
         return onRun(() => commands.select({ mode: "auto" }));
       case "refreshLocations":
-        onNavigate("locations");
-        return onRun(() => commands.refreshLocations());
+        // The list's own refresh: Locations shows it running, and a failure as its notice.
+        refreshLocations();
+        return onNavigate("locations");
       case "renewSubscription":
         return onOpenRenewal();
       case "addConfig":
